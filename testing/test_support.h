@@ -1,0 +1,46 @@
+// Helpers for tests that run under Wine: an isolated profile per test and
+// the folders of the build.
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace testing_support {
+
+// Folder of the running test program (no trailing backslash).
+std::wstring ProgramFolder();
+
+// Folder of the built program files (kovaOCR.exe, recognition\, language\):
+// the working directory CTest gives every Windows test.
+std::wstring BinFolder();
+
+std::wstring ReadFileText(const std::wstring& path);   // bytes as they are, widened per byte
+std::string ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+
+// Starts a program and waits for it; returns its exit code, or -1 when it
+// could not be started or did not end within timeoutMs.
+int RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 30000);
+
+// A fresh folder and registry subtree per test, removed afterwards, so tests
+// cannot leak state into each other. The folder lives under the system
+// temporary folder; the registry subtree under HKCU\Software\KovaOCRTest.
+class TestProfile {
+public:
+    explicit TestProfile(const std::wstring& name);
+    ~TestProfile();
+    TestProfile(const TestProfile&) = delete;
+    TestProfile& operator=(const TestProfile&) = delete;
+
+    const std::wstring& folder() const { return folder_; }
+    const std::wstring& registryKey() const { return registryKey_; }  // relative to HKCU
+    std::wstring path(const std::wstring& relative) const { return folder_ + L"\\" + relative; }
+
+private:
+    std::wstring folder_;
+    std::wstring registryKey_;
+};
+
+void RemoveTree(const std::wstring& folder);
+
+}  // namespace testing_support

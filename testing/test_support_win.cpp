@@ -1,0 +1,94 @@
+#include "test_support.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace testing_support {
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L'\\'));
+}
+
+std::wstring BinFolder() {
+    wchar_t dir[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, dir);
+    return dir;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string out;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    CloseHandle(f);
+    return out;
+}
+
+std::wstring ReadFileText(const std::wstring& path) {
+    std::string bytes = ReadFileBytes(path);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    return ok && written == bytes.size();
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    std::wstring cmd = commandLine;
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+void RemoveTree(const std::wstring& folder) {
+    std::wstring from = folder + L'\0';  // double-NUL terminated list
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}
+
+TestProfile::TestProfile(const std::wstring& name) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    wchar_t unique[32];
+    swprintf(unique, 32, L"%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    folder_ = std::wstring(temp) + L"kova-test-" + name + L"-" + unique;
+    RemoveTree(folder_);
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    registryKey_ = L"Software\\KovaOCRTest\\" + name + L"-" + unique;
+    RegDeleteTreeW(HKEY_CURRENT_USER, registryKey_.c_str());
+}
+
+TestProfile::~TestProfile() {
+    RemoveTree(folder_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, registryKey_.c_str());
+}
+
+}  // namespace testing_support

@@ -2,7 +2,7 @@
 # scripts/bootstrap cross-built into KOVA_DEPS; the native build uses Debian's.
 if(KOVA_WINDOWS)
   set(KOVA_DEPS "$ENV{KOVA_DEPS}" CACHE PATH "Prefix of the cross-built dependencies")
-  if(NOT EXISTS "${KOVA_DEPS}/lib")
+  if(NOT KOVA_DEPS OR NOT EXISTS "${KOVA_DEPS}/lib/libjsoncpp.a")
     message(FATAL_ERROR "KOVA_DEPS (${KOVA_DEPS}) holds no libraries: run scripts/bootstrap")
   endif()
   function(kova_import name lib)

@@ -2,6 +2,7 @@
 // process hands data over the clipboard, the registry keeps a value, and the
 // ANSI code page is the Chinese one of the target systems.
 #include <windows.h>
+#include <objidl.h>  // GDI+ needs it under WIN32_LEAN_AND_MEAN
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 

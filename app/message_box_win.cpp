@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include <mutex>
+
+#include "message_box.h"
+#include "message_dialog.h"
+#include "message_text.h"
+#include "text_table.h"
+#include "text_table_format.h"
+
+namespace {
+
+std::mutex sinkLock;
+MessageSink& Sink() {
+    static MessageSink sink;
+    return sink;
+}
+
+int Show(const wchar_t* key, HWND owner, unsigned style, const std::wstring& text) {
+    MessageSink sink;
+    {
+        std::lock_guard<std::mutex> hold(sinkLock);
+        sink = Sink();
+    }
+    if (sink) return sink(key ? key : L"", text, style);
+    MessageDialogTexts texts;
+    texts.caption = LookupMessage(L"Title");
+    texts.text = text;
+    return RunMessageDialog(owner, texts, style);
+}
+
+}  // namespace
+
+void SetMessageSink(MessageSink sink) {
+    std::lock_guard<std::mutex> hold(sinkLock);
+    Sink() = std::move(sink);
+}
+
+int ShowMessage(const wchar_t* key, HWND_ owner, unsigned style, const wchar_t* defaultText) {
+    std::wstring text = LookupMessage(key);
+    if (text.empty() && defaultText) text = std::wstring(defaultText).substr(0, texttable::kMaxValueUnits);
+    return Show(key, owner, style, text);
+}
+
+int ShowMessageFormatted(const wchar_t* key, const wchar_t* argument, HWND_ owner, unsigned style) {
+    std::wstring text = FormatWithOneString(LookupMessage(key), argument ? argument : L"");
+    return Show(key, owner, style, text);
+}

@@ -1,0 +1,18 @@
+// What the start-up hands to the usage-report client. The report module
+// implements this; kovaOCR.exe links a placeholder while it is missing.
+#pragma once
+#include <string>
+
+struct ReportClientSettings {
+    std::wstring host;          // reporting service host (oem.ini [Service] ReportHost)
+    int appId = 21;
+    int apiId = 11;
+    std::wstring osName;        // OsName(), empty when unnamed
+    std::wstring channelCode;   // partnerId
+    std::wstring version;       // installed version from the registry
+    int osBits = 32;            // OsBitness()
+};
+
+void ConfigureReportClient(const ReportClientSettings& settings);
+// Sends the uninstall action report (type 2) and waits for it.
+void SendUninstallReport();

@@ -1,0 +1,176 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "app_settings.h"
+#include "app_settings_store.h"
+#include "command_line.h"
+#include "diagnostics.h"
+#include "main_window.h"
+#include "report_client.h"
+#include "startup.h"
+#include "ui_platform.h"
+
+namespace {
+
+// Raised for a C++ failure nothing caught, so that it reaches the crash
+// filter with a dump like any other crash.
+constexpr DWORD kUnhandledCppFailure = 0xE0C0DE01;
+
+void InvalidParameter(const wchar_t* expression, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {
+    DebugTrace(L"Invalid Parameter Expression:%ls\n", expression ? expression : L"");
+    throw 1;
+}
+
+void InstallFaultHandlers() {
+    _set_invalid_parameter_handler(InvalidParameter);
+    std::set_new_handler([] { throw std::bad_alloc(); });
+    std::set_terminate([] {
+        RaiseException(kUnhandledCppFailure, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        std::abort();
+    });
+    InstallCrashFilter();
+}
+
+bool IsVistaOrLater() {
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto getVersion = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    return getVersion && getVersion(&info) == 0 && info.dwMajorVersion >= 6;
+}
+
+void ConfigureReports() {
+    AppEnvironment& env = Environment();
+    ReportClientSettings settings;
+    settings.host = env.reportHost;
+    wchar_t osName[64] = {};
+    if (OsName(osName, 64)) settings.osName = osName;
+    settings.channelCode = env.partnerId;
+    settings.version = ReadInstalledVersion();
+    settings.osBits = OsBitness();
+    ConfigureReportClient(settings);
+}
+
+void Uninstall() {
+    BuildAppEnvironment();
+    ReadOemSettings();
+    ConfigureReports();
+    SendUninstallReport();
+}
+
+void Install() {
+    std::wstring program = ProgramFilePath();
+    if (IsVistaOrLater() && IsUserAnAdmin() && RunAsDesktopUser(program.c_str())) return;
+    ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+            else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// Shrunk pictures live here while the program runs (see the image preparation).
+void RemoveCompressFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH, temp)) RemoveTree(std::wstring(temp) + L"kovaOCR\\compress");
+}
+
+void CenterOnScreen(HWND window) {
+    RECT work, self;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(window, &self);
+    int w = self.right - self.left, h = self.bottom - self.top;
+    SetWindowPos(window, nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetProgramIcon(HINSTANCE instance, HWND window) {
+    auto load = [instance](int metric) {
+        int size = GetSystemMetrics(metric);
+        return reinterpret_cast<LPARAM>(
+            LoadImageW(instance, MAKEINTRESOURCEW(kMainIconResource), IMAGE_ICON, size, size, LR_SHARED));
+    };
+    SendMessageW(window, WM_SETICON, ICON_BIG, load(SM_CXICON));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, load(SM_CXSMICON));
+}
+
+void NormalStart(HINSTANCE instance, const wchar_t* commandLine) {
+    if (HWND existing = FindWindowW(kMainWindowClass, nullptr)) {
+        ShowWindow(existing, SW_SHOW);
+        SetForegroundWindow(existing);
+        return;
+    }
+    BuildAppEnvironment();
+    ReadOemSettings();
+    LoadAppSettings();
+    ConfigureReports();
+    SetLogFilePath((Environment().userDataFolder + L"\\run.log").c_str());
+
+    const void* skin = nullptr;
+    DWORD skinSize = 0;
+    if (!FindSkinResource(instance, skin, skinSize)) {
+        MessageBoxW(nullptr, L"软件皮肤资源丢失，无法运行，请重新安装！", L"严重错误", MB_ICONERROR);
+        return;
+    }
+    ConfigureToolkit(instance, skin, skinSize);
+
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok) gdiplusToken = 0;
+
+    bool hidden = HasAutorunSwitch(commandLine);
+    if (HWND main = CreateMainWindow(instance)) {
+        CenterOnScreen(main);
+        if (!hidden) ShowWindow(main, SW_SHOWDEFAULT);
+        SetProgramIcon(instance, main);
+        RunUiMessageLoop();
+    }
+
+    if (gdiplusToken) Gdiplus::GdiplusShutdown(gdiplusToken);
+    RemoveCompressFolder();
+}
+
+}  // namespace
+
+int RunKovaOcr(HINSTANCE instance, const wchar_t* commandLine) {
+    InstallFaultHandlers();
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_BAR_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    std::wstring_view line = commandLine ? commandLine : L"";
+    switch (ChooseStartAction(line)) {
+    case StartAction::Uninstall: Uninstall(); break;
+    case StartAction::Install: Install(); break;
+    case StartAction::Normal: NormalStart(instance, commandLine ? commandLine : L""); break;
+    }
+
+    if (SUCCEEDED(com)) CoUninitialize();
+    return 0;
+}

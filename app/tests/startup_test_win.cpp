@@ -1,0 +1,185 @@
+// kovaOCR.exe as real processes: the switches, the single instance and the
+// missing skin.
+#include <windows.h>
+#include <shlobj.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dialog_driver.h"
+#include "main_window.h"
+#include "test_support.h"
+
+using namespace testing_support;
+using namespace dialog_driver;
+
+namespace {
+
+std::wstring Program() { return BinFolder() + L"\\kovaOCR.exe"; }
+
+// A started program; ended at the end of the test if it is still running.
+class Started {
+public:
+    explicit Started(const std::wstring& program, const std::wstring& arguments) {
+        std::wstring command = L"\"" + program + L"\" " + arguments;
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    }
+    ~Started() {
+        if (pi_.hProcess) {
+            if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
+            CloseHandle(pi_.hProcess);
+            CloseHandle(pi_.hThread);
+        }
+    }
+    bool running() const { return pi_.hProcess != nullptr; }
+    // Exit code, or -1 when it did not end in time.
+    int wait(DWORD ms = 30000) {
+        DWORD code = DWORD(-1);
+        if (WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
+        return int(code);
+    }
+
+private:
+    PROCESS_INFORMATION pi_ = {};
+};
+
+int CountMainWindows() {
+    int count = 0;
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (wcscmp(cls, kMainWindowClass) == 0) ++*reinterpret_cast<int*>(lp);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Closes every main window left and waits until none is there.
+void CloseMainWindows() {
+    for (int i = 0; i < 100 && CountMainWindows() > 0; ++i) {
+        if (HWND w = FindWindowW(kMainWindowClass, nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
+        Sleep(100);
+    }
+}
+
+std::wstring CompressFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"kovaOCR\\compress";
+}
+
+bool IsCentred(HWND w) {
+    RECT work, r;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(w, &r);
+    return std::abs((r.left + r.right) / 2 - (work.left + work.right) / 2) <= 1 &&
+           std::abs((r.top + r.bottom) / 2 - (work.top + work.bottom) / 2) <= 1;
+}
+
+// The program's own settings: closing the main window ends the program
+// instead of hiding it in the tray.
+void CloseEndsTheProgram() {
+    wchar_t appData[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
+    std::wstring folder = std::wstring(appData) + L"\\KovaOCR";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring ini = folder + L"\\config.ini";
+    WritePrivateProfileStringW(L"General", L"HideWhenClose", L"0", ini.c_str());
+    WritePrivateProfileStringW(L"General", L"RemindWhenClose", L"0", ini.c_str());
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CloseEndsTheProgram();
+        CloseMainWindows();
+        ASSERT_EQ(CountMainWindows(), 0) << "a kovaOCR window from elsewhere is open";
+    }
+    void TearDown() override { CloseMainWindows(); }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, NormalStartShowsTheMainWindowAndEndsWithZero) {
+    Started app(Program(), L"");
+    ASSERT_TRUE(app.running());
+    HWND main = WaitForWindow(kMainWindowClass, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(main), kMainWindowTitle);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+    EXPECT_TRUE(GetWindowLongW(main, GWL_STYLE) & WS_POPUP);
+    EXPECT_TRUE(IsCentred(main));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+TEST_F(StartupTest, SecondStartOnlyShowsTheFirstWindow) {
+    // A shrunk picture of the running instance; only that instance's exit removes it.
+    CreateDirectoryW(CompressFolder().substr(0, CompressFolder().rfind(L'\\')).c_str(), nullptr);
+    CreateDirectoryW(CompressFolder().c_str(), nullptr);
+    std::wstring shrunk = CompressFolder() + L"\\picture.jpg";
+    ASSERT_TRUE(WriteFileBytes(shrunk, "jpeg"));
+
+    Started first(Program(), L"/autorun");
+    HWND main = WaitForWindow(kMainWindowClass, nullptr);
+    ASSERT_NE(main, nullptr);
+    Sleep(300);
+    EXPECT_FALSE(IsWindowVisible(main)) << "/autorun creates the window hidden";
+    EXPECT_TRUE(IsCentred(main));
+
+    Started second(Program(), L"");
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(CountMainWindows(), 1);
+    EXPECT_TRUE(IsWindowVisible(main)) << "the second start shows the first window";
+
+    // A minimised window is shown but stays minimised.
+    ShowWindow(main, SW_MINIMIZE);
+    Started third(Program(), L"/autorun");
+    EXPECT_EQ(third.wait(), 0);
+    EXPECT_EQ(CountMainWindows(), 1);
+    EXPECT_TRUE(IsIconic(main));
+    EXPECT_EQ(first.wait(0), -1) << "the first instance must still run";
+    EXPECT_TRUE(FileExists(shrunk)) << "a second start must leave the running instance's pictures alone";
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_FALSE(FileExists(CompressFolder())) << "the compress folder is removed at exit";
+}
+
+TEST_F(StartupTest, InstallStartsANormalInstanceAndEnds) {
+    for (const wchar_t* args : {L"/install", L"/autorun /install"}) {
+        SCOPED_TRACE(args);
+        Started installer(Program(), args);
+        EXPECT_EQ(installer.wait(), 0);
+        HWND main = WaitForWindow(kMainWindowClass, nullptr);
+        ASSERT_NE(main, nullptr) << "no instance was started";
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; })) << "the started instance gets no switches";
+        CloseMainWindows();
+    }
+}
+
+TEST_F(StartupTest, UninstallNeverStartsAnInstance) {
+    for (const wchar_t* args : {L"/uninstall", L"/uninstall /install", L"x/uninstall/install /autorun"}) {
+        SCOPED_TRACE(args);
+        Started run(Program(), args);
+        EXPECT_EQ(run.wait(), 0);
+        Sleep(1500);  // an instance started by mistake would show up by now
+        EXPECT_EQ(CountMainWindows(), 0);
+    }
+}
+
+TEST_F(StartupTest, MissingSkinShowsTheMessageAndCreatesNoWindow) {
+    // The same program built without the skin resource.
+    Started app(ProgramFolder() + L"\\kovaOCR_noskin.exe", L"");
+    HWND box = WaitForWindow(L"#32770", L"严重错误");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"软件皮肤资源丢失，无法运行，请重新安装！");
+    EXPECT_EQ(CountMainWindows(), 0);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(app.wait(), 0);
+    EXPECT_EQ(CountMainWindows(), 0);
+}

@@ -1,0 +1,59 @@
+#!/bin/bash
+# Recognition benchmark: character error rate and wall time of the local
+# recognizer (kova-local-read.exe → bridge → recognition\QNYZY32.dll, under
+# Wine) next to Debian's tesseract CLI with the same models (chi_sim+eng,
+# one thread) on the same pictures.
+#
+#   bench/recognition/run_bench.sh [BUILD_DIR]      (default: build/win)
+#
+# Corpus: the scanned pages with ground truth from Debian's tesseract source
+# package (fetched with apt-get source into a cache outside the repository)
+# and our rendered pages (samples/make_samples.py).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$repo/build/win}" && pwd)
+cache=${KOVA_BENCH_CACHE:-$HOME/.cache/kovaocr/bench-corpus}
+mkdir -p "$cache/png" "$cache/out"
+
+if ! ls "$cache"/tesseract_*.orig-test.tar.gz >/dev/null 2>&1; then
+  (cd "$cache" && apt-get source -qq --download-only tesseract >/dev/null 2>&1)
+fi
+scans="phototest eurotext 8087_054.3B 8071_093.3B"
+for page in $scans; do
+  [ -f "$cache/png/$page.png" ] && continue
+  tar xzf "$cache"/tesseract_*.orig-test.tar.gz -C "$cache" --wildcards "*/testing/$page.tif" "*/testing/$page.txt"
+  src=$(ls "$cache"/tesseract-*/testing/$page.tif)
+  /usr/bin/python3 -c "from PIL import Image; import sys; Image.open(sys.argv[1]).convert('L').save(sys.argv[2], dpi=(300, 300))" "$src" "$cache/png/$page.png"
+  cp "${src%.tif}.txt" "$cache/png/$page.txt"
+done
+/usr/bin/python3 "$repo/samples/make_samples.py" "$cache/png" --a4 >/dev/null
+
+# --measure: no 5-second limit, and the recognizer's own wall time is reported
+# (on a busy machine the bridge would give up before the text is there).
+mode=${KOVA_BENCH_MODE:---measure}
+[ "$mode" = bridge ] && mode=
+export KOVA_WINEPREFIX=${KOVA_WINEPREFIX:-$build/../bench-wine}
+bin="Z:${build//\//\\}\\bin"
+reader="$build/tests/kova-local-read.exe"
+"$repo/scripts/wine-run" "$reader" "$bin" "Z:\\nothing.png" >/dev/null 2>&1 || true  # starts the wineserver
+
+now() { date +%s.%N; }
+printf '| picture | size | CER kovaOCR | CER tesseract CLI | time kovaOCR (s) | recognizer alone (s) | time CLI (s) |\n'
+printf '|---|---|---|---|---|---|---|\n'
+for truth in "$cache"/png/*.txt; do
+  name=$(basename "$truth" .txt)
+  picture="$cache/png/$name.png"
+  size=$(/usr/bin/python3 -c "from PIL import Image; import sys; print('%dx%d' % Image.open(sys.argv[1]).size)" "$picture")
+  start=$(now)
+  "$repo/scripts/wine-run" "$reader" $mode "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" || true
+  kova_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+  recognizer_ms=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r' | awk 'NF == 2 { print $2 }')
+  start=$(now)
+  OMP_THREAD_LIMIT=1 tesseract "$picture" - -l chi_sim+eng > "$cache/out/$name.cli.txt" 2>/dev/null || true
+  cli_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+  kova_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.kova.txt" | cut -d' ' -f3)
+  cli_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.cli.txt" | cut -d' ' -f3)
+  printf '| %s | %s | %s | %s | %.2f | %s | %.2f |\n' "$name" "$size" "$kova_cer" "$cli_cer" "$kova_time" \
+    "${recognizer_ms:+$(awk -v ms="$recognizer_ms" 'BEGIN { printf "%.2f", ms / 1000 }')}" "$cli_time"
+done

@@ -1,0 +1,163 @@
+// kovaocr-cli.exe: runs pictures through the same runner, result message and
+// text composition as the main window, for scripts. Standard output carries
+// only the recognised text (UTF-8); messages go to standard error.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/message_box.h"
+#include "batch_output_win.h"
+#include "cli_options.h"
+#include "cloud_settings.h"
+#include "ocr_runner.h"
+#include "response_parser.h"
+#include "text_encoding.h"
+
+namespace {
+
+void WriteBytes(DWORD stream, const std::string& bytes) {
+    HANDLE h = GetStdHandle(stream);
+    DWORD written = 0;
+    if (h && h != INVALID_HANDLE_VALUE && !bytes.empty())
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// One line on standard error: key, colon, text without line breaks.
+void ErrorLine(const std::wstring& key, std::wstring text) {
+    for (wchar_t& c : text)
+        if (c == L'\r' || c == L'\n') c = L' ';
+    WriteBytes(STD_ERROR_HANDLE, WideToUTF8(key + L": " + text + L"\n"));
+}
+
+// State of one run, as the main window keeps it.
+struct Run {
+    std::vector<std::string> paths;
+    OcrRequestType type = GeneralText;
+    bool batch = false;
+    bool merge = false;
+    std::wstring outputFolder;
+    std::wstring mergedText;
+    size_t results = 0;
+    bool failed = false;
+    bool complete = false;
+};
+
+LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_OCR_RESULT) return DefWindowProcW(hwnd, msg, wp, lp);
+    Run& run = *reinterpret_cast<Run*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    const auto* result = reinterpret_cast<const OcrResult*>(wp);
+    if (!result) {
+        run.failed = true;
+        return 0;
+    }
+    // Position of the picture in the run; an ID-card run sends one message.
+    const char* path = reinterpret_cast<const char*>(lp);
+    size_t i = run.paths.size();
+    for (size_t k = 0; k < run.paths.size(); ++k) {
+        if (run.paths[k] == path) {
+            i = k;
+            break;
+        }
+    }
+    if (run.type == IdCardPair) i = run.paths.size() - 1;
+    ++run.results;
+
+    std::wstring text = ResultText(*result, run.type);
+    if (run.batch && run.merge) {
+        if (!text.empty()) run.mergedText += text + L"\r\n";
+    } else {
+        WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(text));
+        if (run.batch && !run.outputFolder.empty() && !text.empty())
+            SaveTextFile(run.outputFolder + L"\\" + TextFileName(path, i + 1), text);
+    }
+    if (i + 1 >= run.paths.size()) {
+        run.complete = true;
+        if (run.batch && run.merge) WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(run.mergedText));
+    }
+    return 0;
+}
+
+HWND CreateResultWindow(Run& run) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ResultProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KovaOCRConsoleResults";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    if (hwnd) SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&run));
+    return hwnd;
+}
+
+// Runs the message loop until the worker thread has ended; the results
+// arrive as sent messages meanwhile.
+void PumpUntilDone(HANDLE worker) {
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (r != WAIT_OBJECT_0 + 1) return;
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
+
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    CliOptions options;
+    std::wstring error;
+    if (!ParseCliOptions(args, options, error)) {
+        WriteBytes(STD_ERROR_HANDLE, WideToUTF8(L"kovaocr-cli: " + error + L"\n" + kCliUsage));
+        return 2;
+    }
+
+    // Every message of a run reports a picture without result (an ID-card
+    // back side that failed included), so any message fails the exit code.
+    static int messagesShown = 0;
+    SetMessageSink([](const std::wstring& key, const std::wstring& text, unsigned) {
+        ++messagesShown;
+        ErrorLine(key, text);
+        return 7;
+    });
+    BuildAppEnvironment();
+    LoadAppSettings();
+    LoadCloudSettings();
+    // For this run only; config.ini keeps its value.
+    Settings().useHighQuality = options.cloud ? 1 : 0;
+    if (!options.host.empty()) CloudSettings().host = NarrowAnsi(options.host);
+    if (!options.caBundle.empty()) CloudSettings().caBundle = NarrowAnsi(options.caBundle);
+    if (options.type == GeneralText && !options.cloud && !LocalRecognizerInstalled())
+        ErrorLine(L"LocalRecognizerMissing", L"local recognizer not installed; general text goes to the cloud service");
+
+    Run run;
+    run.type = static_cast<OcrRequestType>(options.type);
+    for (const std::wstring& p : options.pictures) run.paths.push_back(NarrowAnsi(p));
+    run.batch = run.type != IdCardPair && run.paths.size() > 1;
+    run.merge = options.merge;
+    if (run.batch && !run.merge && !options.outFolder.empty()) run.outputFolder = MakeOutputFolder(options.outFolder);
+
+    HWND window = CreateResultWindow(run);
+    size_t expected = run.type == IdCardPair ? 1 : run.paths.size();
+    {
+        OcrRunner runner;
+        runner.resultWindow = window;
+        if (!window || !runner.StartRun(run.paths, run.type)) {
+            ErrorLine(L"StartRun", L"the recognition could not be started");
+            return 1;
+        }
+        PumpUntilDone(runner.runThread);
+        if (run.failed && !runner.errorKey.empty()) {
+            std::wstring key = runner.errorKey;
+            runner.errorKey.clear();
+            ShowMessage(key.c_str(), window, 64);
+        }
+    }
+    DestroyWindow(window);
+    return !run.failed && run.complete && run.results == expected && messagesShown == 0 ? 0 : 1;
+}

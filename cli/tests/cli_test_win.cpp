@@ -1,0 +1,259 @@
+// kovaocr-cli.exe as a script sees it: real process, real HTTPS double,
+// standard output, standard error, exit code and the files of a batch.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "service_double.h"
+#include "test_pictures.h"
+#include "test_support.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(HANDLE pipe) {
+    std::string data;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+    return data;
+}
+
+std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Runs the program with the double as its service; standard output and error
+// are read on threads so that neither pipe can fill up.
+CliRun RunCli(const std::vector<std::wstring>& args, bool withService = true,
+              const std::wstring& program = testing_support::BinFolder() + L"\\" KOVA_CLI_EXE_W) {
+    std::wstring cmd = Quote(program);
+    if (withService) {
+        cmd += L" --host " + Widen(service_double::Host()) + L" --ca " + Quote(Widen(service_double::CaFile()));
+    }
+    for (const std::wstring& a : args) cmd += L" " + Quote(a);
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE outRead, outWrite, errRead, errWrite;
+    CreatePipe(&outRead, &outWrite, &sa, 0);
+    CreatePipe(&errRead, &errWrite, &sa, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = outWrite;
+    si.hStdError = errWrite;
+    PROCESS_INFORMATION pi = {};
+    CliRun run;
+    BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (started) {
+        struct Reader {
+            HANDLE pipe;
+            std::string data;
+        } readers[2] = {{outRead, {}}, {errRead, {}}};
+        HANDLE threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = CreateThread(
+                nullptr, 0,
+                [](void* p) -> DWORD {
+                    auto* r = static_cast<Reader*>(p);
+                    r->data = ReadAll(r->pipe);
+                    return 0;
+                },
+                &readers[i], 0, nullptr);
+        if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        // Both pipes reach their end when the program (and anything that
+        // inherited its handles) has gone.
+        bool drained = WaitForMultipleObjects(2, threads, TRUE, 60000) == WAIT_OBJECT_0;
+        if (!drained) {
+            for (HANDLE t : threads) TerminateThread(t, 1);  // they must not outlive readers
+            WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        run.exitCode = drained ? static_cast<int>(code) : -2;
+        if (drained) {
+            run.out = readers[0].data;
+            run.err = readers[1].data;
+        }
+        for (HANDLE t : threads) CloseHandle(t);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return run;
+}
+
+std::vector<std::string> ErrorKeys(const std::string& err) {
+    std::vector<std::string> keys;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        if (end == std::string::npos) end = err.size();
+        std::string line = err.substr(start, end - start);
+        keys.push_back(line.substr(0, line.find(':')));
+        start = end + 1;
+    }
+    return keys;
+}
+
+std::vector<std::wstring> Subfolders(const std::wstring& folder) {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+        std::wstring name = fd.cFileName;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..") out.push_back(name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return out;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service_double::Running());
+        service_double::Reset();
+    }
+    std::wstring Picture(const std::wstring& name, const std::string& bytes) {
+        std::wstring path = profile.path(name);
+        EXPECT_TRUE(testing_support::WriteFileBytes(path, bytes));
+        return path;
+    }
+    testing_support::TestProfile profile{L"cli"};
+};
+
+const std::string kNotUtf8 = "\xFF\xFE\x01";  // the double answers error 216201
+
+}  // namespace
+
+TEST_F(CliTest, OnePictureGivesItsTextOnStandardOutput) {
+    CliRun run = RunCli({L"--cloud", Picture(L"a.png", "hello\n中文")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "hello\r\n中文\r\n");  // UTF-8, CR LF kept
+    EXPECT_EQ(run.err, "");
+    Json::Value requests = service_double::Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["path"].asString(), "/rest/2.0/ocr/v1/general_basic");
+}
+
+TEST_F(CliTest, BatchWritesOneTextFilePerPictureIntoANewFolder) {
+    std::wstring out = profile.path(L"out");
+    std::vector<std::wstring> args = {L"--cloud", L"--out", out, Picture(L"a.png", "one"),
+                                      Picture(L"图片.jpg", "二"), Picture(L"c.bmp", "three")};
+    CliRun run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "one\r\n二\r\nthree\r\n");
+
+    std::vector<std::wstring> folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 1u);
+    std::wstring folder = out + L"\\" + folders[0];
+    EXPECT_EQ(testing_support::ReadFileBytes(folder + L"\\a.png.txt"), std::string("\xFF\xFEo\0n\0e\0\r\0\n\0", 12));
+    EXPECT_EQ(testing_support::ReadFileBytes(folder + L"\\图片.jpg.txt"), std::string("\xFF\xFE\x8C\x4E\r\0\n\0", 8));
+    EXPECT_TRUE(testing_support::FileExists(folder + L"\\c.bmp.txt"));
+
+    // A second batch gets a fresh folder: the same name with 1 appended.
+    run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_TRUE(testing_support::FileExists(out + L"\\" + folders[0] + L"1\\a.png.txt") ||
+                testing_support::FileExists(out + L"\\" + folders[1] + L"1\\a.png.txt") ||
+                folders[0] + L"1" == folders[1] || folders[1] + L"1" == folders[0]);
+}
+
+TEST_F(CliTest, MergedBatchPrintsOneTextAndWritesNoFolder) {
+    std::wstring out = profile.path(L"out");
+    CliRun run = RunCli({L"--cloud", L"--merge", L"--out", out, Picture(L"a.png", "one"), Picture(L"b.png", "two")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "one\r\n\r\ntwo\r\n\r\n");
+    EXPECT_TRUE(Subfolders(out).empty());
+}
+
+TEST_F(CliTest, FailuresEndTheRunWithExitCodeOne) {
+    // The second picture is refused by the service: the first text is out,
+    // the third picture is never sent, the message goes to standard error.
+    CliRun run = RunCli({L"--cloud", Picture(L"a.png", "one"), Picture(L"b.png", kNotUtf8), Picture(L"c.png", "three")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "one\r\n");
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"AIPError216201"}) << run.err;
+    EXPECT_EQ(service_double::Requests().size(), 4u);
+
+    run = RunCli({L"--cloud", Picture(L"empty.png", "")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"ImageSizeIsZero"}) << run.err;
+}
+
+TEST_F(CliTest, IdCardPairPrintsFrontThenBack) {
+    CliRun run = RunCli({L"--type", L"5", Picture(L"front.jpg", "姓名=张三"), Picture(L"back.jpg", "签发机关=某局")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "姓名：张三\r\n签发机关：某局\r\n");
+
+    // A failing back side keeps the front's text but is not a full success.
+    run = RunCli({L"--type", L"5", Picture(L"front.jpg", "姓名=张三"), Picture(L"back.jpg", kNotUtf8)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "姓名：张三\r\n");
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"AIPError216201"});
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoBeforeAnyRequest) {
+    std::wstring a = Picture(L"a.png", "x");
+    for (const std::vector<std::wstring>& args : std::vector<std::vector<std::wstring>>{
+             {}, {L"--type", L"3", a}, {L"--bogus", a}, {L"--type", L"5", a, a, a}, {L"--out"}}) {
+        CliRun run = RunCli(args, false);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: kovaocr-cli.exe"), std::string::npos);
+    }
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+}
+
+TEST_F(CliTest, GeneralTextTriesTheLocalRecognizerFirst) {
+    if (!testing_support::FileExists(testing_support::BinFolder() + L"\\recognition\\QNYZY32.dll"))
+        GTEST_SKIP() << "the local recognizer is not built";
+    std::wstring picture = profile.path(L"hello.bmp");
+    ASSERT_TRUE(DrawTextPicture(picture, L"HELLO 2026"));
+    CliRun run = RunCli({picture});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("HELLO"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(service_double::Requests().size(), 0u);  // no network traffic at all
+
+    // Cloud only: the same picture goes to the service (whose answer is the
+    // picture's bytes read as text, which a BMP is not: error 216201).
+    run = RunCli({L"--cloud", picture});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"AIPError216201"});
+    EXPECT_EQ(service_double::Requests().size(), 2u);
+}
+
+TEST_F(CliTest, MissingLocalRecognizerIsReportedAndTheServiceAnswers) {
+    // A copy of the program in a folder without recognition\QNYZY32.dll.
+    std::wstring program = profile.path(L"kovaocr-cli.exe");
+    ASSERT_TRUE(CopyFileW((testing_support::BinFolder() + L"\\" KOVA_CLI_EXE_W).c_str(), program.c_str(), FALSE));
+    CliRun run = RunCli({Picture(L"a.png", "text")}, true, program);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "text\r\n");
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"LocalRecognizerMissing"}) << run.err;
+    Json::Value requests = service_double::Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["path"].asString(), "/rest/2.0/ocr/v1/general_basic");
+}
+
+TEST_F(CliTest, WrongPinnedCaIsRefused) {
+    std::wstring cmdCa = Widen(service_double::OtherCaFile());
+    CliRun run = RunCli({L"--cloud", L"--host", Widen(service_double::Host()), L"--ca", cmdCa, Picture(L"a.png", "secret text")}, false);
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+    EXPECT_EQ(run.out.find("secret text"), std::string::npos);
+}

@@ -1,0 +1,17 @@
+#include "cloud_settings.h"
+
+#include "app/app_settings.h"
+#include "response_parser.h"
+
+CloudServiceSettings& CloudSettings() {
+    static CloudServiceSettings settings;
+    return settings;
+}
+
+void LoadCloudSettings() {
+    const AppEnvironment& env = Environment();
+    CloudServiceSettings settings;
+    if (!env.cloudHost.empty()) settings.host = NarrowAnsi(env.cloudHost);
+    settings.caBundle = NarrowAnsi(env.caBundlePath);
+    CloudSettings() = settings;
+}

@@ -1,0 +1,129 @@
+#include "image_shrink.h"
+
+#include <shlobj.h>
+#include <shellapi.h>
+#include <wincrypt.h>
+
+#include <memory>
+
+#include "app/app_settings.h"
+#include "response_parser.h"
+#include "shrink_size.h"
+
+namespace {
+
+bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+    std::unique_ptr<char[]> buffer(new char[size]);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (wcscmp(codecs[i].MimeType, mimeType) == 0) {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Draws the whole picture into a new bitmap of the given size. Indexed and
+// other formats without a drawing surface are drawn into 32-bit ARGB instead.
+std::unique_ptr<Gdiplus::Bitmap> ScaledCopy(Gdiplus::Image& picture, const PictureSize& size) {
+    auto draw = [&](Gdiplus::PixelFormat format) -> std::unique_ptr<Gdiplus::Bitmap> {
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(size.width),
+                                                        static_cast<INT>(size.height), format);
+        if (bitmap->GetLastStatus() != Gdiplus::Ok) return nullptr;
+        Gdiplus::Graphics graphics(bitmap.get());
+        if (graphics.GetLastStatus() != Gdiplus::Ok) return nullptr;
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        Gdiplus::Status s = graphics.DrawImage(
+            &picture, Gdiplus::Rect(0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)), 0, 0,
+            static_cast<INT>(picture.GetWidth()), static_cast<INT>(picture.GetHeight()), Gdiplus::UnitPixel);
+        return s == Gdiplus::Ok ? std::move(bitmap) : nullptr;
+    };
+    Gdiplus::PixelFormat format = picture.GetPixelFormat();
+    if (!Gdiplus::IsIndexedPixelFormat(format)) {
+        if (auto bitmap = draw(format)) return bitmap;
+    }
+    return draw(PixelFormat32bppARGB);
+}
+
+}  // namespace
+
+std::string Md5Hex(std::string_view bytes) {
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) return {};
+    std::string hex;
+    HCRYPTHASH hash = 0;
+    if (CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
+        BYTE digest[16];
+        DWORD length = sizeof digest;
+        if (CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0) &&
+            CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) && length == 16) {
+            static const char kHex[] = "0123456789abcdef";
+            for (BYTE b : digest) {
+                hex += kHex[b >> 4];
+                hex += kHex[b & 15];
+            }
+        }
+        CryptDestroyHash(hash);
+    }
+    CryptReleaseContext(provider, 0);
+    return hex;
+}
+
+std::string CompressFolder() {
+    char temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathA(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return {};
+    return std::string(temp) + "kovaOCR\\compress\\";
+}
+
+std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sourcePath) {
+    return ShrinkImageForUpload(picture, sourcePath, Settings().maxImageSize);
+}
+
+std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sourcePath, int limit) {
+    std::optional<PictureSize> size = ShrinkSizeForUpload(picture.GetWidth(), picture.GetHeight(), limit);
+    if (!size) return {};
+    std::string base = CompressFolder();
+    std::string digest = Md5Hex(sourcePath);
+    if (base.empty() || digest.empty()) return {};
+    std::string folder = base + digest + "\\";
+    int made = SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return {};
+
+    size_t slash = sourcePath.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+    if (name.empty()) return {};
+    std::string target = folder + name;
+    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(target.c_str());
+
+    std::unique_ptr<Gdiplus::Bitmap> copy = ScaledCopy(picture, *size);
+    CLSID png;
+    if (!copy || !FindEncoder(L"image/png", png)) return {};
+    Gdiplus::EncoderParameters params;
+    ULONG quality = 80;
+    params.Count = 1;
+    params.Parameter[0].Guid = Gdiplus::EncoderQuality;
+    params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+    params.Parameter[0].NumberOfValues = 1;
+    params.Parameter[0].Value = &quality;
+    if (copy->Save(WidenAnsi(target).c_str(), &png, &params) != Gdiplus::Ok) return {};
+    return target;
+}
+
+void RemoveCompressFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return;
+    std::wstring folder = std::wstring(temp) + L"kovaOCR\\compress";
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    folder.push_back(L'\0');  // the list ends with two NULs
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = folder.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}

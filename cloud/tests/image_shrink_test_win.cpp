@@ -1,0 +1,116 @@
+// Shrunk upload copies with GDI+ under Wine.
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "image_shrink.h"
+#include "response_parser.h"
+#include "test_support.h"
+
+namespace {
+
+class ImageShrinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    }
+    static void TearDownTestSuite() { Gdiplus::GdiplusShutdown(token); }
+    void TearDown() override { RemoveCompressFolder(); }
+
+    // A picture of one colour, so that the copy shows whether it was drawn.
+    static std::unique_ptr<Gdiplus::Bitmap> Picture(int w, int h, Gdiplus::PixelFormat format = PixelFormat24bppRGB) {
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, format);
+        if (!Gdiplus::IsIndexedPixelFormat(format)) {
+            Gdiplus::Graphics g(bitmap.get());
+            g.Clear(Gdiplus::Color(255, 200, 30, 40));
+        }
+        return bitmap;
+    }
+
+    static inline ULONG_PTR token = 0;
+};
+
+struct Loaded {
+    UINT width = 0, height = 0;
+    Gdiplus::Color center;
+    std::string head;  // first bytes of the file
+};
+
+Loaded Load(const std::string& path) {
+    Loaded l;
+    std::wstring wide = WidenAnsi(path);
+    l.head = testing_support::ReadFileBytes(wide).substr(0, 8);
+    Gdiplus::Bitmap bitmap(wide.c_str());
+    l.width = bitmap.GetWidth();
+    l.height = bitmap.GetHeight();
+    if (l.width && l.height) bitmap.GetPixel(l.width / 2, l.height / 2, &l.center);
+    return l;
+}
+
+const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+}  // namespace
+
+TEST_F(ImageShrinkTest, Md5OfTheSourcePathNamesTheFolder) {
+    EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(Md5Hex("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+}
+
+TEST_F(ImageShrinkTest, CopiesHaveTheScaledSizeAndArePng) {
+    struct Case {
+        int w, h, limit;
+        UINT expectedW, expectedH;  // 0: no copy
+    } cases[] = {
+        {5000, 3000, 4096, 4000, 2400},
+        {1500, 1100, 1024, 928, 680},
+        {1100, 1500, 1024, 680, 928},
+        {10000, 1, 4096, 0, 0},
+        {2048, 2048, 2048, 0, 0},
+    };
+    const std::string source = "C:\\pictures\\scan 1.jpg";
+    const std::string expectedPath = CompressFolder() + Md5Hex(source) + "\\scan 1.jpg";
+    ASSERT_EQ(Md5Hex(source).size(), 32u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.limit));
+        auto picture = Picture(c.w, c.h);
+        std::string copy = ShrinkImageForUpload(*picture, source, c.limit);
+        if (c.expectedW == 0) {
+            EXPECT_EQ(copy, "");
+            continue;
+        }
+        ASSERT_EQ(copy, expectedPath);
+        Loaded l = Load(copy);
+        EXPECT_EQ(l.head, kPngSignature);  // PNG behind the .jpg name
+        EXPECT_EQ(l.width, c.expectedW);
+        EXPECT_EQ(l.height, c.expectedH);
+        EXPECT_EQ(l.center.GetR(), 200);
+        EXPECT_EQ(l.center.GetG(), 30);
+        EXPECT_EQ(l.center.GetB(), 40);
+    }
+    // The same source again replaced the earlier copy: the last one above was 680 x 928.
+    EXPECT_EQ(Load(expectedPath).width, 680u);
+}
+
+TEST_F(ImageShrinkTest, IndexedPicturesAreDrawnIntoARgbCopy) {
+    for (Gdiplus::PixelFormat format : {PixelFormat8bppIndexed, PixelFormat1bppIndexed, PixelFormat4bppIndexed}) {
+        auto picture = Picture(3000, 20, format);
+        std::string copy = ShrinkImageForUpload(*picture, "D:\\indexed.gif", 1024);
+        ASSERT_FALSE(copy.empty()) << format;
+        Loaded l = Load(copy);
+        EXPECT_EQ(l.width, 928u);
+        EXPECT_EQ(l.height, 6u);  // 928 / 3000 * 20 = 6.19
+    }
+}
+
+TEST_F(ImageShrinkTest, LimitComesFromTheSettingAndTheFolderIsRemovedAtExit) {
+    Settings().maxImageSize = 2048;
+    auto picture = Picture(3000, 100);
+    std::string copy = ShrinkImageForUpload(*picture, "E:\\wide.png");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(Load(copy).width, 1952u);
+
+    RemoveCompressFolder();
+    EXPECT_FALSE(testing_support::FileExists(WidenAnsi(CompressFolder())));
+    EXPECT_TRUE(testing_support::FileExists(WidenAnsi(CompressFolder().substr(0, CompressFolder().size() - 9))));
+}

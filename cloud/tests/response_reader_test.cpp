@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <json/reader.h>
+
+#include <map>
+
+#include "response_reader.h"
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+    Json::Value v;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &v, &errors)) << errors;
+    return v;
+}
+
+// A small "Text" table as the lookups see it.
+const std::map<std::wstring, std::wstring> kTexts = {
+    {L"DefaultError", L"unknown service error"},
+    {L"Commodity", L"%s|%s|%s|%s|%s|%s|%s|%s"},
+    {L"InvoiceNum", L"发票号码"},
+    {L"SellerName", L"销售方"},
+};
+
+std::wstring Lookup(const std::wstring& key) {
+    auto it = kTexts.find(key);
+    return it == kTexts.end() ? std::wstring() : it->second;
+}
+
+AnswerReading Read(const std::string& json, OcrRequestType type, OcrRequestType run, bool highQuality = true) {
+    return ReadServiceAnswer(Parse(json), type, run, highQuality, Lookup);
+}
+
+std::vector<std::wstring> Lines(const AnswerReading& r) {
+    return r.result ? r.result->lines : std::vector<std::wstring>{L"<no result>"};
+}
+
+}  // namespace
+
+TEST(ReadServiceAnswer, TransportFailures) {
+    struct Case {
+        int code;
+        bool highQuality;
+        OcrRequestType type;
+        const wchar_t* key;  // nullptr: a result without lines
+    } cases[] = {
+        {28, true, GeneralTextCloud, L"CURL_TIMEOUT"},
+        {28, false, GeneralText, L"CURL_TIMEOUT"},
+        {6, true, GeneralTextCloud, L"CURL_NONETWORK"},
+        {6, false, GeneralText, L"OCRNotResult"},
+        {6, false, IdCardFront, L"CURL_NONETWORK"},  // type above 4 ignores the setting
+        {6, false, AccountPermit, L"CURL_NONETWORK"},
+        {7, true, GeneralTextCloud, nullptr},
+        {60, true, BankCard, nullptr},
+    };
+    for (const Case& c : cases) {
+        AnswerReading r = Read("{\"curl_error_code\":" + std::to_string(c.code) + "}", c.type,
+                               c.type == IdCardFront ? IdCardPair : c.type, c.highQuality);
+        if (c.key) {
+            EXPECT_EQ(r.result, nullptr) << c.code;
+            ASSERT_TRUE(r.message) << c.code;
+            EXPECT_EQ(r.message->key, c.key);
+            EXPECT_EQ(r.message->style, 64u);
+        } else {
+            ASSERT_NE(r.result, nullptr) << c.code;
+            EXPECT_TRUE(r.result->lines.empty());
+            EXPECT_FALSE(r.message);
+        }
+    }
+}
+
+TEST(ReadServiceAnswer, ServiceErrorCodeShowsKeyedMessageWithFallback) {
+    AnswerReading r = Read(R"({"error_code":17,"error_msg":"Open api daily request limit reached"})",
+                           GeneralTextCloud, GeneralText);
+    EXPECT_EQ(r.result, nullptr);
+    ASSERT_TRUE(r.message);
+    EXPECT_EQ(r.message->key, L"AIPError17");
+    EXPECT_EQ(r.message->style, 16u);
+    EXPECT_EQ(r.message->fallbackText, L"unknown service error");
+
+    r = Read(R"({"error_code":-3})", BankCard, BankCard);
+    ASSERT_TRUE(r.message);
+    EXPECT_EQ(r.message->key, L"AIPError-3");
+}
+
+TEST(ReadServiceAnswer, NotJsonGivesResultWithoutLines) {
+    // The client passes on whatever the reader made of a non-JSON body: null.
+    AnswerReading r = ReadServiceAnswer(Json::Value(), GeneralTextCloud, GeneralText, true, Lookup);
+    ASSERT_NE(r.result, nullptr);
+    EXPECT_TRUE(r.result->lines.empty());
+    EXPECT_FALSE(r.message);
+}
+
+TEST(ReadServiceAnswer, GeneralLinesKeepEmptyWordsAndOptionalDetails) {
+    AnswerReading r = Read(R"({"log_id":12345678901234,"words_result_num":2,"direction":1,"language":3,
+        "words_result":[
+          {"words":"A","probability":{"average":0.9,"variance":0.01,"min":0.8},
+           "location":{"height":10,"left":1,"top":2,"width":30}},
+          {"words":""}]})",
+                           GeneralTextCloud, GeneralText);
+    ASSERT_NE(r.result, nullptr);
+    const OcrResult& res = *r.result;
+    EXPECT_EQ(res.lines, (std::vector<std::wstring>{L"A", L""}));
+    EXPECT_EQ(res.logId, 12345678901234);
+    EXPECT_EQ(res.wordsResultNum, 2);
+    EXPECT_EQ(res.direction, 1);
+    EXPECT_EQ(res.language, 3);
+    EXPECT_EQ(res.requestType, GeneralTextCloud);
+    ASSERT_EQ(res.probabilities.size(), 1u);
+    EXPECT_DOUBLE_EQ(res.probabilities[0].average, 0.9);
+    EXPECT_DOUBLE_EQ(res.probabilities[0].variance, 0.01);
+    EXPECT_DOUBLE_EQ(res.probabilities[0].min, 0.8);
+    ASSERT_EQ(res.locations.size(), 1u);
+    EXPECT_EQ(res.locations[0].height, 10);
+    EXPECT_EQ(res.locations[0].left, 1);
+    EXPECT_EQ(res.locations[0].top, 2);
+    EXPECT_EQ(res.locations[0].width, 30);
+}
+
+TEST(ReadServiceAnswer, KeyValueLinesInUtf8ByteOrder) {
+    // 住 (E4 BD 8F) sorts before 姓 (E5 A7 93) by bytes, whatever the answer's order.
+    const char* answer = R"({"words_result":{"姓名":{"words":"张三"},"住址":{"words":"北京"},"Z":{"words":""}}})";
+    const std::vector<std::wstring> expected{L"Z\xFF1A", L"住址\xFF1A北京", L"姓名\xFF1A张三"};
+    for (OcrRequestType type : {DrivingLicense, VehicleLicense, BusinessLicense, Passport})
+        EXPECT_EQ(Lines(Read(answer, type, type)), expected) << type;
+}
+
+TEST(ReadServiceAnswer, IdCardStatuses) {
+    struct Case {
+        const char* status;
+        const wchar_t* key;  // nullptr: lines are read
+    } cases[] = {
+        {"normal", nullptr},          {"", nullptr},
+        {"Reversed_side", nullptr},   {"reversed_side", L"ExceptIdcardRS"},
+        {"non_idcard", L"ExceptIdcardNoIdcard"}, {"blurred", L"ExceptIdcardBlurred"},
+        {"over_exposure", L"ExceptIdcardOE"},     {"unknown", L"ExceptIdcardUnknow"},
+    };
+    for (const Case& c : cases) {
+        std::string json = std::string(R"({"image_status":")") + c.status +
+                           R"(","risk_type":"normal","words_result":{"姓名":{"words":"李四"}}})";
+        AnswerReading r = Read(json, IdCardFront, IdCardPair);
+        if (c.key) {
+            EXPECT_EQ(r.result, nullptr) << c.status;
+            ASSERT_TRUE(r.message) << c.status;
+            EXPECT_EQ(r.message->key, c.key);
+            EXPECT_EQ(r.message->style, 64u);
+        } else {
+            ASSERT_NE(r.result, nullptr) << c.status;
+            EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"姓名\xFF1A李四"});
+            EXPECT_EQ(r.result->imageStatus, c.status);
+            EXPECT_EQ(r.result->riskType, "normal");
+            EXPECT_EQ(r.result->requestType, IdCardFront);
+        }
+    }
+}
+
+TEST(ReadServiceAnswer, TheRunTypeChoosesTheReading) {
+    // An identity card back side is requested as type 7 but read as a card answer.
+    AnswerReading r = Read(R"({"image_status":"normal","words_result":{"签发机关":{"words":"某局"}}})",
+                           IdCardBack, IdCardPair);
+    ASSERT_NE(r.result, nullptr);
+    EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"签发机关\xFF1A某局"});
+    EXPECT_EQ(r.result->requestType, IdCardBack);
+}
+
+TEST(ReadServiceAnswer, BankCardFieldsAndNoLines) {
+    AnswerReading r = Read(R"({"log_id":7,"result":{"bank_card_number":"6222 0000 1111","bank_name":"工商银行",
+        "bank_card_type":1},"words_result":[{"words":"ignored"}]})",
+                           BankCard, BankCard);
+    ASSERT_NE(r.result, nullptr);
+    EXPECT_EQ(r.result->bankCardNumber, "6222 0000 1111");
+    EXPECT_EQ(r.result->bankName, L"工商银行");
+    EXPECT_EQ(r.result->bankCardType, 1);
+    EXPECT_TRUE(r.result->lines.empty());
+}
+
+TEST(ReadServiceAnswer, VatInvoiceLabelsAndCommodityRows) {
+    AnswerReading r = Read(R"({"words_result":{
+        "SellerName":"甲公司", "InvoiceNum":"001", "InvoiceDate":"2026年1月1日", "Remarks":"",
+        "CommodityName":[{"row":"1","word":"笔"},{"row":"2","word":"纸"}],
+        "CommodityType":[{"row":"1","word":"A"}],
+        "CommodityUnit":[{"row":"1","word":"支"},{"row":"2","word":"包"}],
+        "CommodityNum":[{"row":"1","word":"3"},{"row":"2","word":"5"}],
+        "CommodityPrice":[{"row":"1","word":"1.0"}],
+        "CommodityAmount":[{"row":"1","word":"3.0"}],
+        "CommodityTaxRate":[{"row":"1","word":"13%"}],
+        "CommodityTax":[{"row":"1","word":"0.39"}],
+        "CommodityOther":[{"row":"1","word":"x"}],
+        "TotalAmount":12.5}})",
+                           VatInvoice, VatInvoice);
+    // InvoiceDate has no label, Remarks is empty, numbers are skipped; rows come last
+    // with quantity before unit, and the second row lacks the columns with one row.
+    EXPECT_EQ(Lines(r), (std::vector<std::wstring>{L"发票号码\xFF1A" L"001", L"销售方\xFF1A甲公司",
+                                                     L"笔|A|3|支|1.0|3.0|13%|0.39", L"纸||5|包||||"}));
+}
+
+TEST(ReadServiceAnswer, VatInvoiceRowsEndAtTheFirstEmptyName) {
+    AnswerReading r = Read(R"({"words_result":{"CommodityName":[{"word":"a"},{"word":""},{"word":"c"}]}})",
+                           VatInvoice, VatInvoice);
+    EXPECT_EQ(Lines(r), std::vector<std::wstring>{L"a|||||||"});
+}
+
+TEST(ReadServiceAnswer, MalformedMembersAreFormatErrors) {
+    struct Case {
+        const char* json;
+        OcrRequestType run;
+    } cases[] = {
+        {R"({"words_result":[{"words":{"nested":1}}]})", GeneralText},
+        {R"({"words_result":{"a":{"words":"x"}}})", GeneralText},
+        {R"({"words_result":"text"})", GeneralText},
+        {R"({"words_result":[{"words":"x","location":{"left":"far"}}]})", GeneralText},
+        {R"({"words_result":{"姓名":"not an object"}})", DrivingLicense},
+        {R"({"words_result":[1,2]})", DrivingLicense},
+        {R"({"result":"card"})", BankCard},
+        {R"({"result":{"bank_card_type":"debit"}})", BankCard},
+        {R"({"words_result":{"CommodityName":["plain"]}})", VatInvoice},
+        {R"({"error_code":"seventeen"})", GeneralText},
+        {R"({"curl_error_code":[28]})", GeneralText},
+        {R"(["an array answer"])", GeneralText},
+        {R"({"image_status":{"v":1}})", IdCardPair},
+    };
+    for (const Case& c : cases) {
+        AnswerReading r = Read(c.json, c.run == IdCardPair ? IdCardFront : c.run, c.run);
+        EXPECT_EQ(r.result, nullptr) << c.json;
+        ASSERT_TRUE(r.message) << c.json;
+        EXPECT_EQ(r.message->key, L"JsonFormatErr") << c.json;
+        EXPECT_EQ(r.message->style, 64u);
+        EXPECT_TRUE(r.message->formatted);
+        EXPECT_FALSE(r.message->argument.empty()) << c.json;
+    }
+}
+
+TEST(ReadServiceAnswer, LogIdBeyondTheSignedRangeKeepsTheAnswer) {
+    AnswerReading r = Read(R"({"log_id":18446744073709551615,"words_result":[{"words":"x"}]})",
+                           GeneralTextCloud, GeneralText);
+    ASSERT_NE(r.result, nullptr);
+    EXPECT_EQ(r.result->logId, -1);
+    EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"x"});
+}

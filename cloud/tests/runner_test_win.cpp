@@ -1,0 +1,326 @@
+// The runner end to end against the HTTPS double: which pictures are sent,
+// which messages reach the result window, and what the user is told.
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "base64.h"
+#include "cloud_settings.h"
+#include "fake_app.h"
+#include "form_encoding.h"
+#include "ocr_runner.h"
+#include "response_parser.h"
+#include "service_double.h"
+#include "test_pictures.h"
+#include "test_support.h"
+
+namespace {
+
+struct Delivered {
+    bool hasResult = false;
+    std::vector<std::wstring> lines;
+    OcrRequestType requestType = GeneralText;
+    std::string path;
+    bool onOtherThread = false;
+};
+
+// A message-only window that keeps what WM_OCR_RESULT carried.
+class ResultWindow {
+public:
+    ResultWindow() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"CloudRunnerTestWindow";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~ResultWindow() {
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    }
+
+    HWND hwnd = nullptr;
+    std::vector<Delivered> got;
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_OCR_RESULT) {
+            auto* self = reinterpret_cast<ResultWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+            Delivered d;
+            d.onOtherThread = InSendMessage();
+            d.path = reinterpret_cast<const char*>(lp);
+            if (auto* r = reinterpret_cast<OcrResult*>(wp)) {
+                d.hasResult = true;
+                d.lines = r->lines;
+                d.requestType = r->requestType;
+            }
+            self->got.push_back(std::move(d));
+            return 0;
+        }
+        return DefWindowProcW(w, msg, wp, lp);
+    }
+};
+
+// Pumps messages until the worker has ended.
+void WaitForRun(OcrRunner& runner) {
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &runner.runThread, FALSE, 60000, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (r != WAIT_OBJECT_0 + 1) break;
+    }
+}
+
+std::vector<std::string> Paths(const Json::Value& requests) {
+    std::vector<std::string> out;
+    for (const Json::Value& r : requests) out.push_back(r["path"].asString());
+    return out;
+}
+
+std::string Body(const Json::Value& request) { return request["body"].asString(); }
+
+const std::string kToken = "/oauth/2.0/token";
+const std::string kGeneral = "/rest/2.0/ocr/v1/general_basic";
+const std::string kIdCard = "/rest/2.0/ocr/v1/idcard";
+const std::string kNotUtf8 = "\xFF\xFE\x01";  // the double answers error 216201
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service_double::Running());
+        service_double::Reset();
+        fake_app::TakeShownMessages();
+        fake_app::SetTexts({{L"DefaultError", L"service error"}, {L"OCRNone", L"(no text)"}});
+        fake_app::SetMessages({{L"JsonFormatErr", L"bad answer: %s"}, {L"AIPError216201", L"not a picture"}});
+        AppEnvironment& env = Environment();
+        env.installFolder = profile.folder();  // no recognizer installed there
+        env.appId = "app";
+        env.apiKey = "key";
+        env.secretKey = "secret";
+        Settings().useHighQuality = 1;
+        CloudSettings() = CloudServiceSettings{};
+        CloudSettings().host = service_double::Host();
+        CloudSettings().caBundle = service_double::CaFile();
+        runner.resultWindow = window.hwnd;
+    }
+
+    std::string Picture(const std::string& name, const std::string& bytes) {
+        std::wstring path = profile.path(std::wstring(name.begin(), name.end()));
+        EXPECT_TRUE(testing_support::WriteFileBytes(path, bytes));
+        return NarrowAnsi(path);
+    }
+
+    void Run(std::vector<std::string> paths, OcrRequestType type) {
+        ASSERT_TRUE(runner.StartRun(std::move(paths), type));
+        WaitForRun(runner);
+    }
+
+    testing_support::TestProfile profile{L"cloud-runner"};
+    ResultWindow window;
+    OcrRunner runner;
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, BatchStopsAtTheFirstPictureWithoutResult) {
+    std::string a = Picture("a.png", "one"), b = Picture("b.png", kNotUtf8), c = Picture("c.png", "three");
+    Run({a, b, c}, GeneralText);
+
+    ASSERT_EQ(window.got.size(), 2u);
+    EXPECT_TRUE(window.got[0].hasResult);
+    EXPECT_EQ(window.got[0].lines, std::vector<std::wstring>{L"one"});
+    EXPECT_EQ(window.got[0].requestType, GeneralTextCloud);
+    EXPECT_EQ(window.got[0].path, a);
+    EXPECT_TRUE(window.got[0].onOtherThread);
+    EXPECT_FALSE(window.got[1].hasResult);
+    EXPECT_EQ(window.got[1].path, b);
+    // One token and one call per picture; the third picture never went out.
+    EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral, kToken, kGeneral}));
+    EXPECT_TRUE(runner.errorKey.empty());
+
+    auto shown = fake_app::TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].key, L"AIPError216201");
+    EXPECT_EQ(shown[0].text, L"not a picture");
+    EXPECT_EQ(shown[0].style, 16u);
+    EXPECT_EQ(shown[0].owner, window.hwnd);
+    EXPECT_NE(shown[0].threadId, GetCurrentThreadId());  // modal on the worker
+}
+
+TEST_F(RunnerTest, IdCardPairs) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pictures;  // contents of front, back
+        bool hasResult;
+        std::vector<std::wstring> lines;
+        std::vector<std::string> sides;  // id_card_side of each call
+    } cases[] = {
+        {"both sides", {"姓名=张三", "签发机关=某局"}, true, {L"姓名\xFF1A张三", L"签发机关\xFF1A某局"}, {"front", "back"}},
+        {"back fails", {"姓名=张三", kNotUtf8}, true, {L"姓名\xFF1A张三"}, {"front", "back"}},
+        {"front fails", {kNotUtf8, "签发机关=某局"}, false, {}, {"front"}},
+        {"front only", {"姓名=李四"}, true, {L"姓名\xFF1A李四"}, {"front"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_double::Reset();
+        window.got.clear();
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < c.pictures.size(); ++i) paths.push_back(Picture("card" + std::to_string(i) + ".jpg", c.pictures[i]));
+        Run(paths, IdCardPair);
+
+        ASSERT_EQ(window.got.size(), 1u);
+        EXPECT_EQ(window.got[0].path, paths.back());
+        EXPECT_EQ(window.got[0].hasResult, c.hasResult);
+        EXPECT_EQ(window.got[0].lines, c.lines);
+        std::vector<std::string> sides;
+        for (const Json::Value& r : service_double::Requests()) {
+            if (r["path"].asString() != kIdCard) continue;
+            std::string body = Body(r);
+            size_t at = body.find("id_card_side=");
+            sides.push_back(at == std::string::npos ? "" : body.substr(at + 13, body.find('&', at) - at - 13));
+        }
+        EXPECT_EQ(sides, c.sides);
+    }
+}
+
+TEST_F(RunnerTest, EmptyOrMissingPictureStopsBeforeAnyRequest) {
+    std::string empty = Picture("empty.png", "");
+    std::string missing = NarrowAnsi(profile.path(L"missing.png"));
+    for (const std::string& path : {empty, missing}) {
+        window.got.clear();
+        Run({path, Picture("next.png", "x")}, BankCard);
+        ASSERT_EQ(window.got.size(), 1u);
+        EXPECT_FALSE(window.got[0].hasResult);
+        EXPECT_EQ(window.got[0].path, path);
+        EXPECT_EQ(runner.errorKey, L"ImageSizeIsZero");
+        EXPECT_EQ(service_double::Requests().size(), 0u);  // not even a token: no client was made
+        EXPECT_TRUE(fake_app::TakeShownMessages().empty());
+    }
+}
+
+TEST_F(RunnerTest, StartRunRefusesWhileBusyOrWithoutWindow) {
+    service_double::Script(R"([{"path":"/rest/2.0/ocr/v1/general_basic","delay":1.5,"json":{"words_result":[{"words":"slow"}]}}])");
+    std::string a = Picture("a.png", "a"), b = Picture("b.png", "b");
+    ASSERT_TRUE(runner.StartRun({a}, GeneralText));
+    EXPECT_FALSE(runner.StartRun({b}, BankCard));
+    EXPECT_EQ(runner.imagePaths, std::vector<std::string>{a});
+    EXPECT_EQ(runner.requestType, GeneralText);
+    WaitForRun(runner);
+    ASSERT_EQ(window.got.size(), 1u);
+    EXPECT_EQ(window.got[0].lines, std::vector<std::wstring>{L"slow"});
+
+    // Once the worker has ended, a new run starts.
+    EXPECT_TRUE(runner.StartRun({b}, GeneralText));
+    WaitForRun(runner);
+    EXPECT_EQ(window.got.size(), 2u);
+
+    OcrRunner orphan;  // no result window
+    EXPECT_FALSE(orphan.StartRun({a}, GeneralText));
+    EXPECT_EQ(orphan.runThread, nullptr);
+}
+
+TEST_F(RunnerTest, GeneralTextTypeFollowsUseHighQuality) {
+    std::string a = Picture("a.png", "text");
+    // 0: the local recognizer is asked first; none is installed here, so
+    // the same endpoint is used and the result keeps type 0.
+    Settings().useHighQuality = 0;
+    Run({a}, GeneralText);
+    Settings().useHighQuality = 1;
+    Run({a}, GeneralText);
+    ASSERT_EQ(window.got.size(), 2u);
+    EXPECT_EQ(window.got[0].requestType, GeneralText);
+    EXPECT_EQ(window.got[1].requestType, GeneralTextCloud);
+    EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral, kToken, kGeneral}));
+}
+
+TEST_F(RunnerTest, LocalRecognizerTextMakesAOneLineResult) {
+    std::wstring recognizer = testing_support::BinFolder() + L"\\recognition\\QNYZY32.dll";
+    if (!LocalRecognizerBuiltIn() || !testing_support::FileExists(recognizer))
+        GTEST_SKIP() << "the local recognizer is not built";
+    Environment().installFolder = testing_support::BinFolder();
+    Environment().userDataFolder = profile.folder();  // its tmp.bmp goes here
+    Settings().useHighQuality = 0;
+    std::wstring page = profile.path(L"hello.bmp");
+    ASSERT_TRUE(DrawTextPicture(page, L"HELLO 2026"));
+    std::string picture = NarrowAnsi(page);
+    Run({picture}, GeneralText);
+    ASSERT_EQ(window.got.size(), 1u);
+    ASSERT_TRUE(window.got[0].hasResult);
+    EXPECT_EQ(window.got[0].requestType, GeneralText);
+    ASSERT_EQ(window.got[0].lines.size(), 1u);  // the whole text as one entry
+    EXPECT_NE(window.got[0].lines[0].find(L"HELLO"), std::wstring::npos);
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+}
+
+TEST_F(RunnerTest, CardRequestsCarryTheImageOnly) {
+    for (OcrRequestType type : {BankCard, VatInvoice, BusinessLicense, Passport, AccountPermit}) {
+        service_double::Reset();
+        Run({Picture("card.png", "abc")}, type);
+        Json::Value requests = service_double::Requests();
+        ASSERT_EQ(requests.size(), 2u) << type;
+        EXPECT_EQ(requests[1]["path"].asString(), EndpointPath(type));
+        EXPECT_EQ(Body(requests[1]), "image=YWJj&") << type;
+    }
+}
+
+TEST_F(RunnerTest, TransportFailureMessages) {
+    struct Case {
+        const char* name;
+        bool unreachable;  // else: an answer slower than the time limit
+        int useHighQuality;
+        OcrRequestType type;
+        const wchar_t* key;
+    } cases[] = {
+        {"no host, local first", true, 0, GeneralText, L"OCRNotResult"},
+        {"no host, cloud only", true, 1, GeneralText, L"CURL_NONETWORK"},
+        {"no host, card", true, 0, BankCard, L"CURL_NONETWORK"},
+        {"time-out", false, 0, GeneralText, L"CURL_TIMEOUT"},
+    };
+    std::string a = Picture("a.png", "text");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.got.clear();
+        service_double::Reset();
+        Settings().useHighQuality = c.useHighQuality;
+        CloudSettings().host = c.unreachable ? "nonexistent.invalid" : service_double::Host();
+        CloudSettings().timeoutMs = 700;
+        if (!c.unreachable)
+            service_double::Script(R"([{"path":"/rest/2.0/ocr/v1/general_basic","delay":3,"json":{}}])");
+        Run({a, a}, c.type);
+        ASSERT_EQ(window.got.size(), 1u);
+        EXPECT_FALSE(window.got[0].hasResult);
+        auto shown = fake_app::TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].key, c.key);
+        EXPECT_EQ(shown[0].style, 64u);
+        EXPECT_TRUE(runner.errorKey.empty());
+    }
+}
+
+TEST_F(RunnerTest, ServiceAndFormatErrorsAreShownByKey) {
+    service_double::Script(R"([
+        {"path":"/rest/2.0/ocr/v1/general_basic","json":{"error_code":17,"error_msg":"Open api daily request limit reached"}},
+        {"path":"/rest/2.0/ocr/v1/general_basic","json":{"words_result":"not a list"}},
+        {"path":"/rest/2.0/ocr/v1/general_basic","status":500,"body":"<html>oops</html>"}])");
+    std::string a = Picture("a.png", "text");
+    Run({a}, GeneralText);
+    Run({a}, GeneralText);
+    Run({a}, GeneralText);
+
+    auto shown = fake_app::TakeShownMessages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].key, L"AIPError17");
+    EXPECT_EQ(shown[0].text, L"service error");  // no message of its own: the DefaultError text
+    EXPECT_EQ(shown[0].style, 16u);
+    EXPECT_EQ(shown[1].key, L"JsonFormatErr");
+    EXPECT_EQ(shown[1].text.rfind(L"bad answer: ", 0), 0u) << shown[1].text;
+    EXPECT_NE(shown[1].text.find(L"words_result"), std::wstring::npos) << shown[1].text;
+
+    // A body that is not JSON is a result without lines, shown as "OCRNone".
+    ASSERT_EQ(window.got.size(), 3u);
+    EXPECT_FALSE(window.got[0].hasResult);
+    EXPECT_FALSE(window.got[1].hasResult);
+    ASSERT_TRUE(window.got[2].hasResult);
+    EXPECT_TRUE(window.got[2].lines.empty());
+    EXPECT_EQ(ResultText(OcrResult{}, GeneralText), L"(no text)");
+}

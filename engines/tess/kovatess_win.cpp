@@ -1,0 +1,69 @@
+// kovatess.dll: our Tesseract holder. The models live in the "tessdata"
+// folder beside this library.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../abi/engine_abi.h"
+#include "kovatess.h"
+#include "page_reader.h"
+
+using namespace kova::engines;
+
+namespace {
+
+void UseModelFolderBesideLibrary() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&UseModelFolderBesideLibrary), &self);
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
+    std::string folder(path, n);
+    size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    SetModelFolder(folder + "\\tessdata");
+}
+
+// The grey copy the recognizer program keeps of the page these rows belong to.
+PageSource SourceFor(uint8_t** rows, int width, int height, int dpi) {
+    PageSource page;
+    page.bits = rows;
+    page.width = width;
+    page.height = height;
+    page.dpi = dpi > 0 ? dpi : 300;
+    auto greyFor = reinterpret_cast<GreyPageForFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(nullptr), KOVA_GREY_PAGE_EXPORT)));
+    GreyPageView view{};
+    if (greyFor && greyFor(rows, &view) && view.width == width && view.height == height) {
+        page.grey = view.rows;
+        if (view.xResolution > 0) page.dpi = view.xResolution;
+    }
+    return page;
+}
+
+}  // namespace
+
+KOVATESS_API int KtReadRegion(const char* languages, uint8_t** rows, int width, int height,
+                              int dpi, int left, int top, int right, int bottom, int mode,
+                              Glyph* glyphs, int capacity) {
+    UseModelFolderBesideLibrary();
+    if (!languages || !rows || capacity < 0) return -1;
+    PageSource page = SourceFor(rows, width, height, dpi);
+    std::vector<Glyph> found;
+    if (!ReadRectangle(languages, page, Rect{left, top, right, bottom}, static_cast<ReadMode>(mode), found))
+        return -1;
+    int n = std::min<int>(capacity, static_cast<int>(found.size()));
+    std::copy(found.begin(), found.begin() + n, glyphs);
+    return n;
+}
+
+KOVATESS_API int KtModelsInstalled(const char* languages) {
+    UseModelFolderBesideLibrary();
+    return languages && ModelsInstalled(languages) ? 1 : 0;
+}
+
+KOVATESS_API void KtRelease() { ReleaseModels(); }

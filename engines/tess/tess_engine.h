@@ -1,0 +1,49 @@
+// Tesseract behind a small interface: models are loaded once per language set
+// and kept for the life of the process; every call takes an 8-bit grey picture
+// (0 black, 255 white) and gives characters with their boxes and candidates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kova::engines {
+
+struct GreyPicture {
+    const uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    int dpi = 300;
+};
+
+inline constexpr int kCandidates = 5;
+
+struct Glyph {
+    uint16_t codes[kCandidates] = {};       // UTF-16 code units, best first, 0 = unused
+    uint8_t confidence[kCandidates] = {255, 255, 255, 255, 255};
+    int left = 0, top = 0, right = 0, bottom = 0;  // picture pixels, right/bottom exclusive
+    bool wordStart = false;
+    bool lineStart = false;
+};
+
+enum class ReadMode { kLine = 7, kVerticalBlock = 5, kBlock = 6, kPage = 3 };
+
+// Folder that holds the *.traineddata files.
+void SetModelFolder(const std::string& folder);
+const std::string& ModelFolder();
+bool ModelsInstalled(const std::string& languages);
+
+// Recognises the picture; false when the models cannot be loaded.
+bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode mode,
+              std::vector<Glyph>& glyphs);
+
+// Frees every loaded model.
+void ReleaseModels();
+
+// True for the scripts that are written without spaces between characters.
+inline bool IsIdeographic(uint32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0x3000 && c <= 0x303F);
+}
+
+}  // namespace kova::engines

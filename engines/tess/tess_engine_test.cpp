@@ -1,0 +1,112 @@
+// Reads our rendered samples with the installed models.
+#include "tess/page_reader.h"
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <string>
+#include <vector>
+
+using namespace kova::engines;
+
+namespace {
+
+struct GreyFile {
+    std::vector<uint8_t> pixels;
+    std::vector<const uint8_t*> rows;
+    int width = 0, height = 0;
+};
+
+GreyFile Load(const std::string& name) {
+    GreyFile file;
+    std::string path = std::string(KOVA_SAMPLES) + "/" + name;
+    PIX* pix = pixRead(path.c_str());
+    if (!pix) return file;
+    PIX* grey = pixConvertTo8(pix, 0);
+    file.width = pixGetWidth(grey), file.height = pixGetHeight(grey);
+    file.pixels.resize(size_t(file.width) * file.height);
+    for (int y = 0; y < file.height; ++y)
+        for (int x = 0; x < file.width; ++x) {
+            l_uint32 v = 0;
+            pixGetPixel(grey, x, y, &v);
+            file.pixels[size_t(y) * file.width + x] = static_cast<uint8_t>(v);
+        }
+    for (int y = 0; y < file.height; ++y) file.rows.push_back(&file.pixels[size_t(y) * file.width]);
+    pixDestroy(&grey);
+    pixDestroy(&pix);
+    return file;
+}
+
+std::string Utf8(const std::vector<Glyph>& glyphs) {
+    std::string out;
+    for (const Glyph& g : glyphs) {
+        uint32_t c = g.codes[0];
+        if (c < 0x80) out += char(c);
+        else if (c < 0x800) out += char(0xC0 | c >> 6), out += char(0x80 | (c & 0x3F));
+        else out += char(0xE0 | c >> 12), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+PageSource Source(const GreyFile& file) {
+    PageSource page;
+    page.grey = file.rows.data();
+    page.width = file.width, page.height = file.height;
+    return page;
+}
+
+}  // namespace
+
+TEST(TessEngine, ReadsAChineseLineWithBoxesInsideTheLine) {
+    GreyFile file = Load("page.png");
+    ASSERT_GT(file.width, 0);
+    // The second line of the page: "kovaOCR 可以在没有网络的情况下识别图片中的文字。"
+    Rect line{60, 150, 1240, 215};
+    std::vector<Glyph> glyphs;
+    ASSERT_TRUE(ReadRectangle("chi_sim+eng", Source(file), line, ReadMode::kLine, glyphs));
+    EXPECT_EQ(Utf8(glyphs), "kovaOCR可以在没有网络的情况下识别图片中的文字。");
+    ASSERT_FALSE(glyphs.empty());
+    EXPECT_TRUE(glyphs[0].wordStart);
+    for (const Glyph& g : glyphs) {
+        EXPECT_GE(g.left, line.left);
+        EXPECT_LE(g.right, line.right);
+        EXPECT_GE(g.top, line.top);
+        EXPECT_LE(g.bottom, line.bottom);
+        EXPECT_LT(g.left, g.right);
+    }
+    EXPECT_LT(glyphs[0].left, glyphs[1].left);
+}
+
+TEST(TessEngine, SmallScreenTextIsEnlargedAndReadBack) {
+    GreyFile file = Load("screenshot.png");
+    ASSERT_GT(file.width, 0);
+    Rect line{10, 148, 300, 172};  // "Settings saved at 10:42", 15-pixel text
+    std::vector<Glyph> glyphs;
+    ASSERT_TRUE(ReadRectangle("chi_sim+eng", Source(file), line, ReadMode::kLine, glyphs));
+    std::string text = Utf8(glyphs);
+    EXPECT_EQ(text, "Settingssavedat10:42");
+    // Boxes come back at the picture's own scale.
+    ASSERT_FALSE(glyphs.empty());
+    EXPECT_LT(glyphs.back().right, 300);
+    EXPECT_GT(glyphs.back().left, 100);
+}
+
+TEST(TessEngine, MissingModelsAndEmptyRectangles) {
+    GreyFile file = Load("page.png");
+    std::vector<Glyph> glyphs;
+    EXPECT_FALSE(ModelsInstalled("xyz_missing"));
+    EXPECT_FALSE(ModelsInstalled(""));
+    EXPECT_FALSE(ReadRectangle("xyz_missing", Source(file), Rect{0, 0, 100, 100}, ReadMode::kLine, glyphs));
+    // A rectangle entirely outside the page reads nothing and does not fail.
+    EXPECT_TRUE(ReadRectangle("eng", Source(file), Rect{5000, 5000, 6000, 6000}, ReadMode::kLine, glyphs));
+    EXPECT_TRUE(glyphs.empty());
+}
+
+TEST(TessEngine, LightTextOnADarkBarIsRead) {
+    GreyFile file = Load("screenshot.png");
+    ASSERT_GT(file.width, 0);
+    Rect bar{0, 0, 200, 34};  // white menu titles on the blue title bar
+    std::vector<Glyph> glyphs;
+    ASSERT_TRUE(ReadRectangle("chi_sim+eng", Source(file), bar, ReadMode::kLine, glyphs));
+    EXPECT_EQ(Utf8(glyphs), "文件编辑视图帮助");
+}

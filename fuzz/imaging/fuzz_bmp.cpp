@@ -1,0 +1,5 @@
+#include "fuzz_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return kova::imaging::FuzzReader(kova::imaging::PictureFormat::kBmp, data, size);
+}

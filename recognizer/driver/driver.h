@@ -1,0 +1,68 @@
+// The recognition driver of qnyzy32: loads the picture, asks the layout
+// library for regions, runs the engine of each region's language and writes
+// the recognised text in the chosen code page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "abi/engine_abi.h"
+#include "driver_platform.h"
+
+namespace kova::driver {
+
+enum DriverResult : int {
+    kSuccess = 0,
+    kBadArgument = 1,
+    kUnavailable = 2,
+    kBadFlags = 3,
+    kOutOfMemory = 4,
+    kCannotCreate = 5,
+    kCannotWrite = 7,
+    kBadDepth = 13,
+    kCannotLoad = 14,
+    kCancelled = 15,
+    kProgressMissing = 16,
+    kLibraryMissing = 17,
+};
+
+inline constexpr unsigned kFlagLayout = 0x02;
+
+// Engine record 0: the built-in line-cutting engine.
+struct BuiltinEngine {
+    RecogStartFn start = nullptr;
+    RecogEndFn end = nullptr;
+    RecogOneRegionFn oneRegion = nullptr;
+    RecogOneRegionExFn oneRegionEx = nullptr;
+};
+
+// The table text layout step (run when the table switch is on and a region
+// is a table): takes the picture path and the text, returns the new text.
+typedef std::string (*TableLayoutFn)(const std::string& picturePath, const std::string& text);
+
+// Set once before InitRecognition; the driver does not own them.
+void SetDriverEnvironment(DriverPlatform* platform, PageSource* pages, const BuiltinEngine& builtin,
+                          TableLayoutFn tableLayout = nullptr);
+
+int InitRecognition(int codePage, int language, unsigned options, void* progressModule);
+int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned flags);
+int EndRecognition();
+int SelectEngine();
+int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buffer,
+                     uint32_t* byteCount);
+
+// Overwrites the three characters after the last '.' with `ending`; false for
+// paths over 240 characters and paths without a '.' after their first character.
+bool SidecarName(const std::string& path, const char* ending, std::string& out);
+
+// Unicode → code of the chosen code page, with full-width folding.
+uint16_t ConvertCode(uint16_t unicode);
+
+// The callbacks handed to the engines.
+int OnProgress(int kind, int value, OutputContext* out);
+int OnNewLine(int a, int b, int c, int unused, OutputContext* out);
+int OnSpaces(int count, OutputContext* out);
+int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_t* candidates16,
+                const uint8_t* block39, uint8_t flag, int32_t value, OutputContext* out);
+
+}  // namespace kova::driver

@@ -1,0 +1,350 @@
+// The driver with fake libraries and a fake page: region checks, the trace
+// file, code conversion and the text buffer limits.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kova::driver;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Fake engine: plays a script of callback calls per region ----
+struct Event {
+    enum Kind { kLine, kSpaces, kChar } kind;
+    uint16_t code;
+};
+struct Script {
+    std::vector<std::vector<Event>> regions;  // by region index
+    std::vector<RegionJob> jobs;              // what the engine was asked
+    std::vector<int> answers;                 // what the callbacks answered
+    bool ignoreStop = false;                  // keep calling after being told to stop
+} g_script;
+
+int KOVA_ENGINE_CALL EngineStart(RecognitionParams*) { return 0; }
+void KOVA_ENGINE_CALL EngineEnd() {}
+int KOVA_ENGINE_CALL EngineRegion(RegionJob* job) {
+    g_script.jobs.push_back(*job);
+    if (job->regionIndex >= int(g_script.regions.size())) return 0;
+    for (const Event& e : g_script.regions[job->regionIndex]) {
+        int answer = 1;
+        if (e.kind == Event::kLine) answer = job->onNewLine(1, 2, 3, 0, job->output);
+        if (e.kind == Event::kSpaces) answer = job->onSpaces(e.code, job->output);
+        if (e.kind == Event::kChar) {
+            uint8_t candidates[16] = {};
+            std::memcpy(candidates, &e.code, 2);
+            uint8_t block[39] = {7};
+            answer = job->onCharacter(e.code, 10, 20, 30, 40, candidates, block, 1, 0, job->output);
+        }
+        g_script.answers.push_back(answer);
+        bool goOn = answer && job->onProgress(1, 0, job->output);
+        if (!goOn && !g_script.ignoreStop) return 15;
+    }
+    return 0;
+}
+
+// ---- Fake code page: GB-like codes, lead byte in the low byte ----
+uint16_t KOVA_ENGINE_CALL FakeToInner(uint16_t u) {
+    switch (u) {
+    case 0x4E2D: return 0xD0D6;  // 中
+    case 0xFF0C: return 0xACA3;  // full-width comma
+    case 0xFF0A: return 0xAAA3;  // full-width asterisk
+    case 0xFF21: return 0xC1A3;  // full-width A
+    default: return u < 0x80 ? u : 0;
+    }
+}
+
+// ---- Fake layout ----
+std::vector<RegionRecord> g_layout;
+int KOVA_ENGINE_CALL FakeAutoLayout(LayoutRequest* request) {
+    for (size_t i = 0; i < g_layout.size(); ++i) request->regions[i] = g_layout[i];
+    request->regionCount = int(g_layout.size());
+    return 0;
+}
+int KOVA_ENGINE_CALL FakeOther(LayoutRequest*) { return 0; }
+
+class FakePlatform : public DriverPlatform {
+public:
+    std::string folder;
+    std::map<std::string, std::map<std::string, void*>> libraries;  // file name → symbols
+    std::map<std::string, int> profile;                            // "section/key" → value
+    std::vector<std::pair<std::string, std::string>> messages;
+
+    std::string ModuleFolder() override { return folder; }
+    void* LoadLibraryFile(const std::string& path) override {
+        auto found = libraries.find(path.substr(folder.size()));
+        return found == libraries.end() ? nullptr : &found->second;
+    }
+    void* LoadLibraryFromSearchPath(const char* name) override { return LoadLibraryFile(folder + name); }
+    void* Symbol(void* module, const char* name) override {
+        auto& symbols = *static_cast<std::map<std::string, void*>*>(module);
+        auto found = symbols.find(name);
+        return found == symbols.end() ? nullptr : found->second;
+    }
+    void UnloadLibrary(void*) override {}
+    std::string CurrentFolder() override { return "."; }
+    void SetCurrentFolder(const std::string&) override {}
+    bool FileExists(const std::string& path) override { return path.find("tessdata/") != std::string::npos; }
+    int ReadProfileInt(const std::string&, const char* section, const char* key, int fallback) override {
+        auto found = profile.find(std::string(section) + "/" + key);
+        return found == profile.end() ? fallback : found->second;
+    }
+    void ShowMessage(const std::string& text, const char* title) override { messages.emplace_back(text, title); }
+    bool PumpMessages() override { return true; }
+};
+
+class FakePage : public PageSource {
+public:
+    int width = 100, height = 80;
+    std::vector<uint8_t> bits = std::vector<uint8_t>(size_t((100 + 7) / 8) * 80);
+    std::vector<uint8_t*> rows;
+    std::vector<std::string> calls;
+    FakePage() {
+        for (int y = 0; y < height; ++y) rows.push_back(&bits[size_t(y) * ((width + 7) / 8)]);
+    }
+    int PreparePage(const char*) override { return 0; }
+    void InvertIfMostlyBlack() override {}
+    bool HasGreyPage() override { return true; }
+    void ClearRegion(int l, int t, int r, int b) override { Note("clear", l, t, r, b); }
+    void BinarizeRegion(int l, int t, int r, int b, bool) override { Note("binarize", l, t, r, b); }
+    void InvertRegionIfDark(int, int, int, int) override {}
+    void ReleasePage() override {}
+    int Width() override { return width; }
+    int Height() override { return height; }
+    int XResolution() override { return 300; }
+    int YResolution() override { return 300; }
+    uint8_t** Rows() override { return rows.data(); }
+    void Note(const char* what, int l, int t, int r, int b) {
+        calls.push_back(std::string(what) + " " + std::to_string(l) + "," + std::to_string(t) + "," +
+                        std::to_string(r) + "," + std::to_string(b));
+    }
+};
+
+RegionRecord Region(int l, int t, int r, int b, uint8_t attribute = 0) {
+    RegionRecord region{};
+    region.left = l, region.top = t, region.right = r, region.bottom = b, region.attribute = attribute;
+    return region;
+}
+
+std::vector<Event> Line(const std::u16string& text) {
+    std::vector<Event> events{{Event::kLine, 0}};
+    for (char16_t c : text) events.push_back(c == u' ' ? Event{Event::kSpaces, 1} : Event{Event::kChar, c});
+    return events;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kova_driver_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        platform.folder = dir.string() + "/";
+        platform.libraries["qnlay32.dll"] = {{"AutoLayout", (void*)FakeAutoLayout},
+                                             {"AutoDetect", (void*)FakeOther},
+                                             {"AdjustSkew", (void*)FakeOther}};
+        platform.libraries["qngb32.dll"] = {{"UnicodeToInner", (void*)FakeToInner}};
+        SetDriverEnvironment(&platform, &page, BuiltinEngine{EngineStart, EngineEnd, EngineRegion, nullptr});
+        g_script = Script{};
+        g_layout.clear();
+        picture = (dir / "tmp.bmp").string();
+        text = (dir / "out.txt").string();
+    }
+    void TearDown() override {
+        EndRecognition();
+        fs::remove_all(dir);
+    }
+    int Run(unsigned options = 2) {
+        int result = InitRecognition(0, 0, options, nullptr);
+        if (result != 0) return result;
+        return RecognizeImageFile(picture.c_str(), text.c_str(), 2);
+    }
+    // Type and attribute of every trace record.
+    std::vector<std::pair<int, int>> TraceRecords() {
+        std::string bytes = ReadBytes(dir / "tmp.TRC");
+        std::vector<std::pair<int, int>> records;
+        for (size_t at = 4; at + 36 <= bytes.size(); at += 36)
+            records.emplace_back(uint8_t(bytes[at]), bytes[at] == 0 ? uint8_t(bytes[at + 20]) : 0);
+        return records;
+    }
+
+    fs::path dir;
+    FakePlatform platform;
+    FakePage page;
+    std::string picture, text;
+};
+
+}  // namespace
+
+TEST_F(DriverTest, TextOfSeveralRegionsInTheCodePage) {
+    g_layout = {Region(0, 0, 50, 40), Region(0, 40, 100, 80)};
+    g_script.regions = {Line(u"ab c"), Line(u"\u4E2Dx")};
+    ASSERT_EQ(Run(), 0);
+    // Lines are separated, not preceded, by CR LF; 中 arrives lead byte first.
+    EXPECT_EQ(ReadBytes(text), "ab c\r\n\xD6\xD0x");
+    EXPECT_EQ(ReadBytes(dir / "tmp.TXT"), "ab c\r\n\xD6\xD0x");
+    // One candidate record per character, converted; one character block each.
+    std::string sim = ReadBytes(dir / "tmp.SIM");
+    ASSERT_EQ(sim.size(), 5u * 16);
+    EXPECT_EQ(sim.substr(48, 2), "\xD6\xD0");
+    EXPECT_EQ(ReadBytes(dir / "tmp.CHR").size(), 5u * 39);
+    // The trace header names code page 0 and language 0.
+    EXPECT_EQ(ReadBytes(dir / "tmp.TRC").substr(0, 4), std::string(4, '\0'));
+}
+
+TEST_F(DriverTest, RegionChecksAgainstThePage) {
+    struct Case {
+        const char* name;
+        RegionRecord region;
+        std::vector<std::pair<std::string, std::string>> messages;
+    };
+    const Case cases[] = {
+        {"right = width passes", Region(0, 0, 100, 80), {}},
+        {"right = width + 1", Region(5, 6, 101, 70),
+         {{"left=5,right=101,top=6,bottom=70,image width=100", "Region right > width"}}},
+        {"negative left", Region(-3, 0, 50, 50), {{"region left or top <0", "RZOCR SDK"}}},
+        {"bottom past the page", Region(1, 2, 50, 99),
+         {{"left=1,right=50,top=2,bottom=99,image height=80", "Region bottom > height"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.messages.clear();
+        g_script.jobs.clear();
+        g_layout = {c.region};
+        ASSERT_EQ(Run(), 0);
+        EXPECT_EQ(platform.messages, c.messages);
+        // The engine never gets a rectangle outside the page.
+        ASSERT_EQ(g_script.jobs.size(), 1u);
+        const RegionJob& job = g_script.jobs[0];
+        EXPECT_GE(job.left, 0);
+        EXPECT_GE(job.top, 0);
+        EXPECT_LE(job.right, 100);
+        EXPECT_LE(job.bottom, 80);
+        EndRecognition();
+    }
+}
+
+TEST_F(DriverTest, RegionPreparationSkippedOnlyForTheExactWholePage) {
+    g_layout = {Region(0, 0, 99, 79)};
+    ASSERT_EQ(Run(), 0);
+    EXPECT_TRUE(page.calls.empty());
+    EndRecognition();
+    g_layout = {Region(0, 0, 100, 80)};  // the initial whole-page region does not count
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"clear 0,0,100,80", "binarize 0,0,100,80"}));
+}
+
+TEST_F(DriverTest, RegionsThatProduceNothingAreMarkedInTheTrace) {
+    g_layout = {Region(0, 0, 10, 10), Region(0, 10, 50, 20), Region(0, 20, 50, 30, 5), Region(0, 30, 50, 40)};
+    g_script.regions = {{}, Line(u"ok"), {}, {}};
+    ASSERT_EQ(Run(), 0);
+    // region (3), line, two characters, region, region of attribute 5 (3), last region (3)
+    EXPECT_EQ(TraceRecords(), (std::vector<std::pair<int, int>>{
+                                  {0, 3}, {0, 0}, {2, 0}, {3, 0}, {3, 0}, {0, 3}, {0, 3}}));
+    // The attribute-5 region never reached the engine.
+    EXPECT_EQ(g_script.jobs.size(), 3u);
+}
+
+TEST_F(DriverTest, FullWidthFoldingAndUnconvertibleCharacters) {
+    struct Case { unsigned options; char16_t in; std::string out; };
+    const Case cases[] = {
+        {2, u'\uFF21', "A"},          // full-width A folds to ASCII
+        {2, u'\uFF0C', "\xA3\xAC"},   // the full-width comma does not fold
+        {3, u'\uFF21', "\xA3\xC1"},   // keep full width: through the code page
+        {2, u'\u0E01', "\xA3\xAA"},   // not in the code page: full-width asterisk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.in));
+        g_layout = {Region(0, 0, 50, 50)};
+        g_script.regions = {Line(std::u16string(1, c.in))};
+        ASSERT_EQ(Run(c.options), 0);
+        EXPECT_EQ(ReadBytes(text), c.out);
+        EndRecognition();
+    }
+}
+
+TEST_F(DriverTest, TenByteBufferKeepsWhatFitsAndStopsTheEngine) {
+    platform.profile["MemAllocate/CharBufferSize"] = 10;
+    g_layout = {Region(0, 0, 50, 50)};
+    g_script.regions = {Line(u"abcdefghijkl")};
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(text), "abcdefgh");
+    // The ninth character found the buffer full; progress then stopped the engine.
+    EXPECT_EQ(g_script.answers.size(), 10u);
+    EXPECT_EQ(g_script.answers.back(), 1);
+    // The full buffer stays full for the rest of the process: every later
+    // character is refused, even from an engine that does not stop.
+    EndRecognition();
+    g_script = Script{};
+    g_script.regions = {Line(u"abc")};
+    g_script.ignoreStop = true;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(text), "");
+    EXPECT_EQ(g_script.answers, (std::vector<int>{1, 0, 0, 0}));
+}
+
+TEST_F(DriverTest, BufferSizeSetting) {
+    g_layout = {Region(0, 0, 50, 50)};
+    g_script.regions = {Line(u"abc")};
+    platform.profile["MemAllocate/CharBufferSize"] = 0;
+    EXPECT_EQ(Run(), kBadArgument);
+    EndRecognition();
+    // 65536 wraps to a 16-bit size of 0: the run succeeds without text.
+    platform.profile["MemAllocate/CharBufferSize"] = 65536;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(text), "");
+}
+
+TEST_F(DriverTest, FailuresReportTheirResult) {
+    EXPECT_EQ(InitRecognition(0, 0, 2, nullptr), 0);
+    EXPECT_EQ(RecognizeImageFile(picture.c_str(), text.c_str(), 0x100), kBadFlags);
+    EXPECT_EQ(RecognizeImageFile("", text.c_str(), 2), kBadArgument);
+    // A picture name without an extension cannot name its side files.
+    std::string bare = (dir / "picture").string();
+    EXPECT_EQ(RecognizeImageFile(bare.c_str(), text.c_str(), 2), kCannotCreate);
+    EXPECT_FALSE(fs::exists(dir / "picture.TRC"));
+    // Without the layout library nothing runs.
+    EndRecognition();
+    platform.libraries.erase("qnlay32.dll");
+    EXPECT_EQ(Run(), kLibraryMissing);
+    EndRecognition();
+    // A language out of range is not available and both indices become 255.
+    EXPECT_EQ(InitRecognition(0, 9, 2, nullptr), kUnavailable);
+    // A missing code-page library stops the run.
+    platform.libraries["qnlay32.dll"] = {{"AutoLayout", (void*)FakeAutoLayout},
+                                         {"AutoDetect", (void*)FakeOther}, {"AdjustSkew", (void*)FakeOther}};
+    platform.libraries.erase("qngb32.dll");
+    g_layout = {Region(0, 0, 50, 50)};
+    EXPECT_EQ(Run(), kLibraryMissing);
+}
+
+TEST(SidecarName, Table) {
+    struct Case { std::string path; bool ok; std::string out; };
+    const Case cases[] = {
+        {"C:\\in\\tmp.bmp", true, "C:\\in\\tmp.TRC"},
+        {"page.tiff", true, "page.TRC"},     // the rest is cut off
+        {"a.b", true, "a.TRC"},
+        {".bmp", false, ""},                 // '.' as first character
+        {"noextension", false, ""},
+        {std::string(237, 'x') + ".bmp", false, ""},  // 241 characters
+        {std::string(236, 'x') + ".bmp", true, std::string(236, 'x') + ".TRC"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(SidecarName(c.path, "TRC", out), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_EQ(out, c.out);
+        }
+    }
+}

@@ -1,0 +1,131 @@
+// qnyzy32: recognises the text of one picture and leaves it on the clipboard
+// in the "RZOCR_FMT" format. Started by kovaOCR with the picture path; the
+// exit code is always 0, success shows only as the block on the clipboard.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "abi/engine_abi.h"
+#include "driver.h"
+#include "line_cutter.h"
+#include "page_source_imaging.h"
+#include "win_platform.h"
+
+#ifdef KOVA_HAVE_TABLE_LAYOUT
+#include "table_text_layout.h"
+#endif
+
+// The character library and the ruled-line entry points are imported: the
+// program does not start without QNCUTCHR.dll and Form.dll.
+extern "C" {
+__declspec(dllimport) int KOVA_ENGINE_CALL LoadCutLibrary(RecognitionParams*);
+__declspec(dllimport) void KOVA_ENGINE_CALL FreeCutLibrary(RecognitionParams*);
+__declspec(dllimport) int KOVA_ENGINE_CALL RecogOneLine(CutContext*);
+__declspec(dllimport) int KOVA_ENGINE_CALL IsRecognizable(CutContext*, const CharBox*);
+__declspec(dllimport) int KOVA_ENGINE_CALL DetectUnderLine(uint8_t**, int, int, int, int, int, int,
+                                                          int32_t**, int32_t*, int, int);
+__declspec(dllimport) int KOVA_ENGINE_CALL EraseUnderLine(uint8_t**, int, int, int);
+__declspec(dllimport) void KOVA_ENGINE_CALL ReleaseUnderLine(int32_t*);
+}
+
+namespace {
+
+kova::program::ImagingPageSource g_pages;
+
+// Reads the text file line by line; every line gets "\r\n".
+bool ReadResultText(const std::string& path, std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "rt");
+    if (!file) return false;
+    std::string line;
+    int c;
+    bool pending = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            text += line + "\r\n";
+            line.clear();
+            pending = false;
+        } else {
+            line += static_cast<char>(c);
+            pending = true;
+        }
+    }
+    if (pending) text += line + "\r\n";
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+void PublishResultBlock(const std::string& text) {
+    BOOL opened = OpenClipboard(nullptr);
+    UINT format = RegisterClipboardFormatA("RZOCR_FMT");
+    if (!opened) return;
+    if (EmptyClipboard()) {
+        // Moveable as SetClipboardData requires; shareable as the reader expects.
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
+        if (block) {
+            if (void* bytes = GlobalLock(block)) {
+                std::memcpy(bytes, text.c_str(), text.size() + 1);
+                GlobalUnlock(block);
+                if (!SetClipboardData(format, block)) GlobalFree(block);
+            } else {
+                GlobalFree(block);
+            }
+        }
+    }
+    CloseClipboard();
+}
+
+std::string WithEnding(const std::string& path, const char* ending) {
+    return path.substr(0, path.size() - 3) + ending;
+}
+
+}  // namespace
+
+// Engines ask for the grey copy of the page they were given (see engine_abi.h).
+extern "C" __declspec(dllexport) int KovaGreyPageFor(uint8_t* const* rows, GreyPageView* view) {
+    const kova::imaging::PageImage* grey = g_pages.GreyPageFor(rows);
+    if (!grey || !view) return 0;
+    view->rows = grey->rows.data();
+    view->width = grey->width;
+    view->height = grey->height;
+    view->xResolution = grey->xResolution;
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
+    const std::string picture = argv[1];
+    const std::string textFile = WithEnding(picture, "txt");
+    const std::string sideFiles[] = {textFile, WithEnding(picture, "TRC"), WithEnding(picture, "Sim"),
+                                     WithEnding(picture, "Chr")};
+
+    kova::linecut::CutLibrary cut{LoadCutLibrary, FreeCutLibrary, RecogOneLine, IsRecognizable};
+    kova::linecut::FormLibrary form{DetectUnderLine, EraseUnderLine, ReleaseUnderLine};
+    kova::linecut::BindLibraries(cut, form);
+    static kova::program::WinDriverPlatform platform;
+#ifdef KOVA_HAVE_TABLE_LAYOUT
+    kova::driver::TableLayoutFn tableLayout = kova::table::TableTextLayoutText;
+#else
+    kova::driver::TableLayoutFn tableLayout = nullptr;
+#endif
+    kova::driver::SetDriverEnvironment(
+        &platform, &g_pages,
+        kova::driver::BuiltinEngine{kova::linecut::RecogStart, kova::linecut::RecogEnd,
+                                    kova::linecut::RecogOneRegion, kova::linecut::RecogOneRegionEx},
+        tableLayout);
+
+    // Code page 0, language 0; table text layout and full-width folding on.
+    if (kova::driver::InitRecognition(0, 0, 2, nullptr) != 0) return 0;
+    if (kova::driver::RecognizeImageFile(picture.c_str(), textFile.c_str(), kova::driver::kFlagLayout) != 0)
+        return 0;
+    kova::driver::EndRecognition();
+
+    std::string text;
+    if (!ReadResultText(textFile, text)) return 0;
+    PublishResultBlock(text);
+    for (const std::string& file : sideFiles) DeleteFileA(file.c_str());
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include <windows.h>
+
+#include "win_platform.h"
+
+namespace kova::program {
+
+std::string WinDriverPlatform::ModuleFolder() {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, n);
+    size_t end = folder.find_last_of("\\:");
+    return end == std::string::npos ? std::string() : folder.substr(0, end + 1);
+}
+
+void* WinDriverPlatform::LoadLibraryFile(const std::string& path) { return LoadLibraryA(path.c_str()); }
+
+void* WinDriverPlatform::LoadLibraryFromSearchPath(const char* name) { return LoadLibraryA(name); }
+
+void* WinDriverPlatform::Symbol(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void WinDriverPlatform::UnloadLibrary(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+std::string WinDriverPlatform::CurrentFolder() {
+    char path[MAX_PATH] = {};
+    DWORD n = GetCurrentDirectoryA(MAX_PATH, path);
+    return std::string(path, n < MAX_PATH ? n : 0);
+}
+
+void WinDriverPlatform::SetCurrentFolder(const std::string& folder) {
+    if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
+}
+
+bool WinDriverPlatform::FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int WinDriverPlatform::ReadProfileInt(const std::string& file, const char* section, const char* key, int fallback) {
+    return static_cast<int>(GetPrivateProfileIntA(section, key, fallback, file.c_str()));
+}
+
+void WinDriverPlatform::ShowMessage(const std::string& text, const char* title) {
+    MessageBoxA(nullptr, text.c_str(), title, MB_OK);
+}
+
+bool WinDriverPlatform::PumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || msg.message == WM_RBUTTONDOWN) return false;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+}  // namespace kova::program

@@ -1,0 +1,835 @@
+#include "toolkit/paint_manager.h"
+
+#include <commctrl.h>
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "render_win.h"
+#include "toolkit/control.h"
+#include "toolkit/core/attributes.h"
+#include "toolkit/core/skin_archive.h"
+#include "toolkit/input_controls.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr UINT kMsgAsyncNotify = WM_APP + 0x2F1;
+
+// Windows live on the UI thread, but message boxes may open on a worker
+// thread (with their own loop): the shared skin source and the list of
+// managers are guarded.
+struct Globals {
+    std::mutex lock;
+    HINSTANCE instance = nullptr;
+    std::wstring skinExt;
+    std::wstring skinPath;
+    std::unique_ptr<core::SkinArchive> zip;
+    std::vector<CPaintManagerUI*> managers;
+    int allDpi = 96;
+};
+
+Globals& G() {
+    static Globals g;
+    return g;
+}
+
+std::wstring Lower(std::wstring s) {
+    for (auto& c : s) c = (wchar_t)towlower(c);
+    return s;
+}
+
+// "C:\a\..\b" -> "C:/b"
+std::wstring Normalize(const std::wstring& path) { return core::ResolveSkinPath(L"", path); }
+
+std::string ToUtf8(const std::wstring& s) {
+    if (s.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+bool ReadDiskFile(const std::wstring& path, std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart < (64 << 20);
+    if (ok) {
+        bytes.assign((size_t)size.QuadPart, '\0');
+        DWORD got = 0;
+        ok = bytes.empty() || (ReadFile(f, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size());
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+Gdiplus::Bitmap* DecodePicture(const std::string& bytes) {
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), (UINT)bytes.size());
+    if (!stream) return nullptr;
+    Gdiplus::Bitmap* result = nullptr;
+    {
+        Gdiplus::Bitmap source(stream);
+        if (source.GetLastStatus() == Gdiplus::Ok && source.GetWidth() > 0) {
+            // A private copy: independent of the stream and fast to draw.
+            result = new Gdiplus::Bitmap(source.GetWidth(), source.GetHeight(), PixelFormat32bppPARGB);
+            Gdiplus::Graphics g(result);
+            g.DrawImage(&source, 0, 0, source.GetWidth(), source.GetHeight());
+        }
+    }
+    stream->Release();
+    return result;
+}
+
+}  // namespace
+
+CPaintManagerUI::CPaintManagerUI() = default;
+
+CPaintManagerUI::~CPaintManagerUI() {
+    RemoveTrayIcon();
+    {
+        std::lock_guard<std::mutex> guard(G().lock);
+        auto& list = G().managers;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    CControlUI* root = root_;
+    root_ = nullptr;
+    delete root;
+    for (auto& [id, f] : fonts_)
+        if (f.font) DeleteObject(f.font);
+    for (auto& f : adHocFonts_)
+        if (f.font) DeleteObject(f.font);
+    for (auto& [bitmap, dib] : imageBitmaps_)
+        if (dib) DeleteObject(dib);
+    if (toolTip_ && IsWindow(toolTip_)) DestroyWindow(toolTip_);
+}
+
+// ---- process-wide ----
+
+void CPaintManagerUI::SetInstance(HINSTANCE instance) { G().instance = instance; }
+
+HINSTANCE CPaintManagerUI::GetInstance() {
+    return G().instance ? G().instance : GetModuleHandleW(nullptr);
+}
+
+std::wstring CPaintManagerUI::GetInstancePath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetInstance(), path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+void CPaintManagerUI::SetSkinExt(const std::wstring& ext) { G().skinExt = ext; }
+const std::wstring& CPaintManagerUI::GetSkinExt() { return G().skinExt; }
+
+void CPaintManagerUI::SetSkinPath(const std::wstring& folder) {
+    G().skinPath = folder;
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') G().skinPath += L'\\';
+}
+
+const std::wstring& CPaintManagerUI::GetSkinPath() {
+    if (G().skinPath.empty()) G().skinPath = GetInstancePath() + L"skin\\";
+    return G().skinPath;
+}
+
+bool CPaintManagerUI::SetResourceZip(const void* data, size_t size) {
+    std::lock_guard<std::mutex> guard(G().lock);
+    G().zip = core::OpenZipArchive(data, size);
+    return G().zip != nullptr;
+}
+
+bool CPaintManagerUI::IsResourceZipSet() { return G().zip != nullptr; }
+
+bool CPaintManagerUI::ReadSkinFile(const std::wstring& path, std::string& bytes) {
+    std::wstring full = Normalize(path);
+    std::lock_guard<std::mutex> guard(G().lock);
+    if (!G().zip) {
+        std::wstring disk = full;
+        std::replace(disk.begin(), disk.end(), L'/', L'\\');
+        if (PathIsRelativeW(disk.c_str())) disk = GetSkinPath() + disk;
+        return ReadDiskFile(disk, bytes);
+    }
+    // Inside the ZIP, files are named relative to the program folder
+    // ("skin/skin.xml", "default/...") or to the skin folder ("skin.xml").
+    for (const std::wstring& root : {GetInstancePath(), GetSkinPath()}) {
+        std::wstring base = Normalize(root);
+        std::wstring rel;
+        if (PathIsRelativeW(path.c_str()) && path.find(L':') == std::wstring::npos) {
+            rel = full;
+        } else {
+            if (Lower(full).rfind(Lower(base) + L"/", 0) != 0) continue;
+            rel = full.substr(base.size() + 1);
+        }
+        if (G().zip->Read(ToUtf8(rel), bytes)) return true;
+    }
+    return false;
+}
+
+bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
+    if (msg->message != WM_KEYDOWN || (msg->wParam != VK_ESCAPE && msg->wParam != VK_RETURN)) return false;
+    HWND root = GetAncestor(msg->hwnd, GA_ROOT);
+    if (!root || root == msg->hwnd) return false;
+    // Esc and Enter typed in a hosted edit box reach the window's filters.
+    if (msg->wParam == VK_RETURN && GetPropW(msg->hwnd, L"KovaWantReturn")) return false;
+    std::vector<CPaintManagerUI*> managers;
+    {
+        std::lock_guard<std::mutex> guard(G().lock);
+        managers = G().managers;
+    }
+    for (auto* pm : managers) {
+        if (pm->hwnd_ != root) continue;
+        for (auto* filter : std::vector<IMessageFilterUI*>(pm->filters_)) {
+            bool handled = false;
+            filter->MessageHandler(WM_KEYDOWN, msg->wParam, msg->lParam, handled);
+            if (handled) return true;
+        }
+    }
+    return false;
+}
+
+void CPaintManagerUI::MessageLoop() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!TranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void CPaintManagerUI::DeletePtr(void* record) {
+    // Records handed out by the toolkit are allocated with new char[].
+    delete[] static_cast<char*>(record);
+}
+
+void CPaintManagerUI::SetDPIAwareness() {
+    using Fn = BOOL(WINAPI*)();
+    auto proc = GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware");
+    if (auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(proc))) fn();
+}
+
+int CPaintManagerUI::GetMainMonitorDPI() {
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+void CPaintManagerUI::SetAllDPI(int dpi) {
+    if (dpi <= 0) return;
+    std::vector<CPaintManagerUI*> managers;
+    {
+        std::lock_guard<std::mutex> guard(G().lock);
+        G().allDpi = dpi;
+        managers = G().managers;
+    }
+    // Windows of this thread only: another thread's windows are not ours to resize.
+    DWORD thread = GetCurrentThreadId();
+    for (auto* pm : managers)
+        if (!pm->hwnd_ || GetWindowThreadProcessId(pm->hwnd_, nullptr) == thread) pm->SetDPI(dpi);
+}
+
+int CPaintManagerUI::GetAllDPI() { return G().allDpi; }
+
+const std::vector<CPaintManagerUI*>& CPaintManagerUI::Managers() { return G().managers; }
+
+// ---- per window ----
+
+void CPaintManagerUI::Init(HWND hwnd) {
+    render::EnsureGdiplus();
+    hwnd_ = hwnd;
+    std::lock_guard<std::mutex> guard(G().lock);
+    dpi_ = G().allDpi;
+    if (std::find(G().managers.begin(), G().managers.end(), this) == G().managers.end())
+        G().managers.push_back(this);
+}
+
+bool CPaintManagerUI::AttachDialog(CControlUI* root) {
+    if (!root) return false;
+    delete root_;
+    root_ = root;
+    root_->SetManager(this, nullptr, true);
+    needUpdate_ = true;
+    if (trayIcon_) AddTrayIcon();
+    Invalidate();
+    return true;
+}
+
+CControlUI* CPaintManagerUI::FindControl(const std::wstring& name) const {
+    if (!root_ || name.empty()) return nullptr;
+    return root_->FindControl([&name](CControlUI* c) { return c->GetName() == name; }, false);
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const { return root_ ? root_->FindControlAt(pt) : nullptr; }
+
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const std::wstring& name) const {
+    if (!parent) return nullptr;
+    return parent->FindControl([&name](CControlUI* c) { return c->GetName() == name; }, false);
+}
+
+void CPaintManagerUI::AddNotifier(INotifyUI* n) {
+    if (std::find(notifiers_.begin(), notifiers_.end(), n) == notifiers_.end()) notifiers_.push_back(n);
+}
+void CPaintManagerUI::RemoveNotifier(INotifyUI* n) {
+    notifiers_.erase(std::remove(notifiers_.begin(), notifiers_.end(), n), notifiers_.end());
+}
+void CPaintManagerUI::AddMessageFilter(IMessageFilterUI* f) {
+    if (std::find(filters_.begin(), filters_.end(), f) == filters_.end()) filters_.push_back(f);
+}
+void CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* f) {
+    filters_.erase(std::remove(filters_.begin(), filters_.end(), f), filters_.end());
+}
+
+void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
+    msg.dwTimestamp = GetTickCount();
+    GetCursorPos(&msg.ptMouse);
+    if (hwnd_) ScreenToClient(hwnd_, &msg.ptMouse);
+    if (async && hwnd_) {
+        asyncNotify_.push_back(msg);
+        PostMessageW(hwnd_, kMsgAsyncNotify, 0, 0);
+        return;
+    }
+    for (auto* n : std::vector<INotifyUI*>(notifiers_)) n->Notify(msg);
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* control, const std::wstring& type, WPARAM wParam, LPARAM lParam,
+                                 bool async) {
+    TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = control;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    SendNotify(msg, async);
+}
+
+bool CPaintManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse) {
+    if (!hwnd_) return false;
+    for (auto& t : timers_) {
+        if (t.control == control && t.id == timerId) return ::SetTimer(hwnd_, t.winId, elapse, nullptr) != 0;
+    }
+    Timer t{control, timerId, nextTimerId_++};
+    if (!::SetTimer(hwnd_, t.winId, elapse, nullptr)) return false;
+    timers_.push_back(t);
+    return true;
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* control, UINT timerId) {
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->control == control && it->id == timerId) {
+            if (hwnd_) ::KillTimer(hwnd_, it->winId);
+            timers_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPaintManagerUI::KillTimers(CControlUI* control) {
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->control == control) {
+            if (hwnd_) ::KillTimer(hwnd_, it->winId);
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CPaintManagerUI::ReleaseControl(CControlUI* control) {
+    if (hover_ == control) hover_ = nullptr;
+    if (capture_ == control) capture_ = nullptr;
+    if (focus_ == control) focus_ = nullptr;
+    if (toolTipControl_ == control) toolTipControl_ = nullptr;
+    KillTimers(control);
+    for (auto& n : asyncNotify_)
+        if (n.pSender == control) n.pSender = nullptr;
+}
+
+void CPaintManagerUI::Invalidate() {
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CPaintManagerUI::Invalidate(const RECT& rc) {
+    if (hwnd_) InvalidateRect(hwnd_, &rc, FALSE);
+}
+
+void CPaintManagerUI::NeedUpdate() {
+    needUpdate_ = true;
+    Invalidate();
+}
+
+void CPaintManagerUI::UpdateLayout() {
+    needUpdate_ = false;
+    if (!root_ || !hwnd_) return;
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    root_->SetPos(client, false);
+    SyncNativeWindows();
+    Invalidate();
+}
+
+void CPaintManagerUI::SyncNativeWindows() {
+    if (root_) root_->SyncNativeWindow();
+}
+
+void CPaintManagerUI::SetFocus(CControlUI* control) {
+    if (focus_ == control) return;
+    focus_ = control;
+    auto* host = control ? static_cast<CNativeHostUI*>(control->GetInterface(L"NativeHost")) : nullptr;
+    if (host && host->GetNativeWindow()) ::SetFocus(host->GetNativeWindow());
+}
+
+void CPaintManagerUI::SetWindowAttribute(const std::wstring& name, const std::wstring& value) {
+    if (name == L"size") {
+        if (auto s = core::ParseSize(value)) initSize_ = {s->cx, s->cy};
+    } else if (name == L"mininfo") {
+        if (auto s = core::ParseSize(value)) minInfo_ = {s->cx, s->cy};
+    } else if (name == L"caption") {
+        if (auto r = core::ParseRect(value)) caption_ = {r->left, r->top, r->right, r->bottom};
+    } else if (name == L"sizebox") {
+        if (auto r = core::ParseRect(value)) sizeBox_ = {r->left, r->top, r->right, r->bottom};
+    } else if (name == L"shadowsize") {
+        shadow_ = core::ParseInt(value).value_or(0);
+    } else if (name == L"trayicon") {
+        trayIcon_ = (UINT)core::ParseInt(value).value_or(0);
+    } else if (name == L"traytip") {
+        trayTip_ = value;
+    } else if (name == L"textcolor" || name == L"defaulttextcolor") {
+        defaultTextColor_ = core::ParseColor(value).value_or(defaultTextColor_);
+    }
+}
+
+SIZE CPaintManagerUI::GetInitSize() const { return {Scale(initSize_.cx), Scale(initSize_.cy)}; }
+SIZE CPaintManagerUI::GetMinInfo() const { return {Scale(minInfo_.cx), Scale(minInfo_.cy)}; }
+RECT CPaintManagerUI::GetCaptionRect() const {
+    return {Scale(caption_.left), Scale(caption_.top), Scale(caption_.right), Scale(caption_.bottom)};
+}
+RECT CPaintManagerUI::GetSizeBox() const {
+    return {Scale(sizeBox_.left), Scale(sizeBox_.top), Scale(sizeBox_.right), Scale(sizeBox_.bottom)};
+}
+int CPaintManagerUI::GetShadowSize() const { return Scale(shadow_); }
+
+void CPaintManagerUI::SetDPI(int dpi) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    for (auto& [id, f] : fonts_) {
+        if (f.font) DeleteObject(f.font);
+        f.font = nullptr;
+    }
+    for (auto& f : adHocFonts_)
+        if (f.font) DeleteObject(f.font);
+    adHocFonts_.clear();
+    if (hwnd_ && initSize_.cx > 0) {
+        SIZE size = GetInitSize();
+        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    NeedUpdate();
+}
+
+// ---- fonts ----
+
+void CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                              bool isDefault) {
+    auto& f = fonts_[id];
+    if (f.font) DeleteObject(f.font);
+    f = FontInfo{face, size, bold, underline, italic, nullptr, 0};
+    if (isDefault || defaultFontId_ < 0) defaultFontId_ = id;
+}
+
+static HFONT MakeFont(const std::wstring& face, int pixelSize, bool bold, bool underline, bool italic) {
+    LOGFONTW lf{};
+    lf.lfHeight = -pixelSize;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = underline;
+    lf.lfItalic = italic;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    return CreateFontIndirectW(&lf);
+}
+
+HFONT CPaintManagerUI::GetFont(int id) {
+    auto it = fonts_.find(id);
+    if (it == fonts_.end()) it = fonts_.find(defaultFontId_);
+    if (it == fonts_.end()) {
+        AddFont(-1000, L"微软雅黑", 12, false, false, false, false);
+        it = fonts_.find(-1000);
+    }
+    auto& f = it->second;
+    if (!f.font) f.font = MakeFont(f.face, Scale(f.size), f.bold, f.underline, f.italic);
+    return f.font;
+}
+
+HFONT CPaintManagerUI::GetFont(const std::wstring& face, int size, bool bold, bool underline, bool italic) {
+    for (auto& f : adHocFonts_) {
+        if (f.face == face && f.size == size && f.bold == bold && f.underline == underline && f.italic == italic)
+            return f.font;
+    }
+    adHocFonts_.push_back({face, size, bold, underline, italic, MakeFont(face, Scale(size), bold, underline, italic),
+                           dpi_});
+    return adHocFonts_.back().font;
+}
+
+// ---- pictures ----
+
+Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& file) {
+    std::wstring base = layoutFolder_.empty() ? GetSkinPath() : layoutFolder_;
+    std::wstring resolved = core::ResolveSkinPath(base, file);
+    std::wstring key = Lower(resolved);
+    auto it = images_.find(key);
+    if (it != images_.end()) return it->second.get();
+    std::string bytes;
+    Gdiplus::Bitmap* bitmap = nullptr;
+    std::wstring path = resolved;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (ReadSkinFile(path, bytes)) bitmap = DecodePicture(bytes);
+    images_[key].reset(bitmap);
+    return bitmap;
+}
+
+HBITMAP CPaintManagerUI::GetImageBitmap(const std::wstring& file) {
+    Gdiplus::Bitmap* bitmap = GetImage(file);
+    if (!bitmap) return nullptr;
+    auto it = imageBitmaps_.find(bitmap);
+    if (it != imageBitmaps_.end()) return it->second;
+    const UINT w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = (LONG)w;
+    bi.bmiHeader.biHeight = -(LONG)h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib) {
+        Gdiplus::BitmapData data{};
+        Gdiplus::Rect all(0, 0, (INT)w, (INT)h);
+        if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) == Gdiplus::Ok) {
+            for (UINT y = 0; y < h; ++y)
+                memcpy(static_cast<BYTE*>(bits) + y * w * 4, static_cast<BYTE*>(data.Scan0) + y * data.Stride, w * 4);
+            bitmap->UnlockBits(&data);
+        } else {
+            DeleteObject(dib);
+            dib = nullptr;
+        }
+    }
+    imageBitmaps_[bitmap] = dib;
+    return dib;
+}
+
+// ---- tray icon ----
+
+void CPaintManagerUI::AddTrayIcon() {
+    if (!hwnd_ || trayAdded_) return;
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd_;
+    nid.uID = 1;
+    nid.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
+    nid.uCallbackMessage = WM_TRAY_NOTIFY;
+    nid.hIcon = LoadIconW(GetInstance(), MAKEINTRESOURCEW(trayIcon_));
+    if (!nid.hIcon) nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wcsncpy(nid.szTip, trayTip_.c_str(), ARRAYSIZE(nid.szTip) - 1);
+    trayAdded_ = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
+}
+
+void CPaintManagerUI::RemoveTrayIcon() {
+    if (!trayAdded_) return;
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd_;
+    nid.uID = 1;
+    Shell_NotifyIconW(NIM_DELETE, &nid);
+    trayAdded_ = false;
+}
+
+// ---- tooltips ----
+
+void CPaintManagerUI::UpdateToolTip(CControlUI* hover) {
+    if (hover == toolTipControl_) return;
+    toolTipControl_ = hover;
+    if (!toolTip_) {
+        if (!hover || hover->GetToolTip().empty()) return;
+        toolTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                   GetInstance(), nullptr);
+        SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    }
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = hwnd_;
+    ti.uId = 1;
+    SendMessageW(toolTip_, TTM_DELTOOLW, 0, (LPARAM)&ti);
+    if (!hover || hover->GetToolTip().empty()) return;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.rect = hover->GetPos();
+    ti.hinst = GetInstance();
+    ti.lpszText = const_cast<wchar_t*>(hover->GetToolTip().c_str());
+    SendMessageW(toolTip_, TTM_ADDTOOLW, 0, (LPARAM)&ti);
+}
+
+// ---- painting and input ----
+
+void CPaintManagerUI::Paint() {
+    if (needUpdate_) {
+        UpdateLayout();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd_, &ps);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    int w = client.right - client.left, h = client.bottom - client.top;
+    if (w > 0 && h > 0 && root_) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC mem = CreateCompatibleDC(hdc);
+        HBITMAP bmp = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        RECT area = ps.rcPaint;
+        HBRUSH white = (HBRUSH)GetStockObject(WHITE_BRUSH);
+        ::FillRect(mem, &area, white);
+        IntersectClipRect(mem, area.left, area.top, area.right, area.bottom);
+        root_->DoPaint(mem, area);
+        BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem, area.left, area.top,
+               SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+    }
+    EndPaint(hwnd_, &ps);
+}
+
+void CPaintManagerUI::DispatchMouse(int type, POINT pt, WPARAM wParam, LPARAM lParam) {
+    TEventUI ev;
+    ev.Type = type;
+    ev.ptMouse = pt;
+    ev.wParam = wParam;
+    ev.lParam = lParam;
+    ev.dwTimestamp = GetTickCount();
+    ev.wKeyState = (WORD)wParam;
+    switch (type) {
+    case UIEVENT_MOUSEMOVE: {
+        if (capture_) {
+            ev.pSender = capture_;
+            capture_->DoEvent(ev);
+            return;
+        }
+        CControlUI* hit = FindControl(pt);
+        if (hit != hover_) {
+            CControlUI* old = hover_;
+            hover_ = hit;
+            if (old) {
+                TEventUI leave = ev;
+                leave.Type = UIEVENT_MOUSELEAVE;
+                leave.pSender = old;
+                old->DoEvent(leave);
+            }
+            if (hover_) {
+                TEventUI enter = ev;
+                enter.Type = UIEVENT_MOUSEENTER;
+                enter.pSender = hover_;
+                hover_->DoEvent(enter);
+            }
+            UpdateToolTip(hover_);
+        }
+        if (hover_) {
+            ev.pSender = hover_;
+            hover_->DoEvent(ev);
+        }
+        return;
+    }
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+    case UIEVENT_RBUTTONDOWN: {
+        CControlUI* hit = FindControl(pt);
+        if (!hit || !hit->IsEnabled()) return;
+        if (type != UIEVENT_RBUTTONDOWN) {
+            capture_ = hit;
+            SetCapture(hwnd_);
+        }
+        focus_ = hit;
+        ev.pSender = hit;
+        hit->DoEvent(ev);
+        return;
+    }
+    case UIEVENT_BUTTONUP: {
+        CControlUI* target = capture_;
+        capture_ = nullptr;
+        if (GetCapture() == hwnd_) ReleaseCapture();
+        if (target) {
+            ev.pSender = target;
+            target->DoEvent(ev);
+        }
+        return;
+    }
+    case UIEVENT_SCROLLWHEEL: {
+        CControlUI* hit = FindControl(pt);
+        if (hit) {
+            ev.pSender = hit;
+            hit->DoEvent(ev);
+        }
+        return;
+    }
+    }
+}
+
+bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (!hwnd_) return false;
+    for (auto* filter : std::vector<IMessageFilterUI*>(filters_)) {
+        bool handled = false;
+        LRESULT r = filter->MessageHandler(msg, wParam, lParam, handled);
+        if (handled) {
+            result = r;
+            return true;
+        }
+    }
+    switch (msg) {
+    case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_SIZE:
+        if (root_) UpdateLayout();
+        return false;
+    case WM_TIMER:
+        for (auto& t : timers_) {
+            if (t.winId == wParam) {
+                TEventUI ev;
+                ev.Type = UIEVENT_TIMER;
+                ev.pSender = t.control;
+                ev.wParam = t.id;
+                ev.dwTimestamp = GetTickCount();
+                t.control->DoEvent(ev);
+                result = 0;
+                return true;
+            }
+        }
+        return false;
+    case WM_MOUSEMOVE: {
+        if (!mouseTracking_) {
+            TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd_, 0};
+            mouseTracking_ = TrackMouseEvent(&tme) != FALSE;
+        }
+        DispatchMouse(UIEVENT_MOUSEMOVE, CDuiPoint(lParam), wParam, lParam);
+        return false;
+    }
+    case WM_MOUSELEAVE:
+        mouseTracking_ = false;
+        if (hover_ && !capture_) {
+            TEventUI leave;
+            leave.Type = UIEVENT_MOUSELEAVE;
+            leave.pSender = hover_;
+            CControlUI* old = hover_;
+            hover_ = nullptr;
+            old->DoEvent(leave);
+            UpdateToolTip(nullptr);
+        }
+        return false;
+    case WM_LBUTTONDOWN:
+        DispatchMouse(UIEVENT_BUTTONDOWN, CDuiPoint(lParam), wParam, lParam);
+        return false;
+    case WM_LBUTTONDBLCLK:
+        DispatchMouse(UIEVENT_DBLCLICK, CDuiPoint(lParam), wParam, lParam);
+        return false;
+    case WM_LBUTTONUP:
+        DispatchMouse(UIEVENT_BUTTONUP, CDuiPoint(lParam), wParam, lParam);
+        return false;
+    case WM_RBUTTONDOWN:
+        DispatchMouse(UIEVENT_RBUTTONDOWN, CDuiPoint(lParam), wParam, lParam);
+        return false;
+    case WM_CAPTURECHANGED:
+        if ((HWND)lParam != hwnd_ && capture_) {
+            TEventUI up;
+            up.Type = UIEVENT_BUTTONUP;
+            up.pSender = capture_;
+            up.ptMouse = {-1, -1};
+            CControlUI* target = capture_;
+            capture_ = nullptr;
+            target->DoEvent(up);
+        }
+        return false;
+    case WM_MOUSEWHEEL: {
+        POINT pt = CDuiPoint(lParam);
+        ScreenToClient(hwnd_, &pt);
+        DispatchMouse(UIEVENT_SCROLLWHEEL, pt, wParam, lParam);
+        result = 0;
+        return true;
+    }
+    case WM_SETCURSOR: {
+        if (LOWORD(lParam) != HTCLIENT || (HWND)wParam != hwnd_) return false;
+        POINT pt;
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd_, &pt);
+        if (CControlUI* hit = FindControl(pt)) {
+            TEventUI ev;
+            ev.Type = UIEVENT_SETCURSOR;
+            ev.pSender = hit;
+            ev.ptMouse = pt;
+            hit->DoEvent(ev);
+            result = TRUE;
+            return true;
+        }
+        return false;
+    }
+    case WM_COMMAND: {
+        HWND child = (HWND)lParam;
+        if (!child || !root_) return false;
+        CControlUI* owner = root_->FindControl(
+            [child](CControlUI* c) {
+                auto* host = static_cast<CNativeHostUI*>(c->GetInterface(L"NativeHost"));
+                return host && host->GetNativeWindow() == child;
+            },
+            false);
+        if (!owner) return false;
+        WORD code = HIWORD(wParam);
+        if (code == EN_CHANGE) SendNotify(owner, L"textchanged");
+        if (code == EN_CHANGE || code == EN_VSCROLL || code == EN_UPDATE) {
+            if (auto* rich = static_cast<CRichEditUI*>(owner->GetInterface(L"RichEdit"))) rich->UpdateScrollFromNative();
+        }
+        if (code == EN_SETFOCUS) focus_ = owner;
+        result = 0;
+        return true;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = (HDC)wParam;
+        SetTextColor(dc, RGB(0x2B, 0x33, 0x40));
+        SetBkColor(dc, RGB(0xFF, 0xFF, 0xFF));
+        result = (LRESULT)GetStockObject(WHITE_BRUSH);
+        return true;
+    }
+    case kMsgAsyncNotify: {
+        auto pending = std::move(asyncNotify_);
+        asyncNotify_.clear();
+        for (auto& n : pending) {
+            if (!n.pSender) continue;
+            for (auto* notifier : std::vector<INotifyUI*>(notifiers_)) notifier->Notify(n);
+        }
+        result = 0;
+        return true;
+    }
+    case WM_DESTROY:
+        RemoveTrayIcon();
+        for (auto& t : timers_) ::KillTimer(hwnd_, t.winId);
+        timers_.clear();
+        return false;
+    }
+    return false;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,12 @@
+// Free-name rule for a batch's output folder: the plain name first, then
+// the name followed by 1, 2, 3 ...
+#pragma once
+#include <functional>
+#include <string>
+
+// savePath, "\" unless it ends with one, name, and the number when it is above 0.
+std::wstring OutputFolderCandidate(const std::wstring& savePath, const std::wstring& name, unsigned number);
+
+// The first candidate for which exists returns false.
+std::wstring FirstFreeOutputFolder(const std::wstring& savePath, const std::wstring& name,
+                                   const std::function<bool(const std::wstring&)>& exists);

@@ -1,0 +1,33 @@
+#include "text_format.h"
+
+#include <vector>
+
+std::wstring FormatText(std::wstring_view format, std::initializer_list<TextArg> args) {
+    std::vector<const TextArg*> list;
+    for (const TextArg& a : args) list.push_back(&a);
+    size_t next = 0;
+    std::wstring out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        wchar_t c = format[i];
+        if (c != L'%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        wchar_t spec = format[i + 1];
+        if (spec == L'%') {
+            out += L'%';
+            ++i;
+        } else if (spec == L'd' || spec == L's') {
+            if (next < list.size()) {
+                const TextArg& a = *list[next];
+                if (const auto* n = std::get_if<long long>(&a)) out += std::to_wstring(*n);
+                else out += std::get<std::wstring>(a);
+            }
+            ++next;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

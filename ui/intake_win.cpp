@@ -1,0 +1,190 @@
+// Bringing pictures in: open-file dialogs, drops, the identity-card slots,
+// the intake page, the batch list rows and the combined card picture.
+#include <objidl.h>
+#include <gdiplus.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/text_table.h"
+#include "image_shrink.h"
+#include "intake_rules.h"
+#include "main_frame.h"
+#include "navigation.h"
+#include "run_plan.h"
+#include "text_format.h"
+
+using namespace toolkit;
+
+namespace {
+
+const wchar_t kPictureFilter[] = L"图片文件(PNG/JPG/JPEG/BMP)\0*.png;*.jpg;*.jpeg;*.bmp\0";
+constexpr DWORD kPicturesBuffer = 40960;
+constexpr DWORD kCardBuffer = 4096;
+
+// Runs the open-file dialog; false when it was cancelled or failed.
+bool AskForFiles(HWND owner, std::vector<wchar_t>& buffer, bool multiple, WORD& fileOffset) {
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = kPictureFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = DWORD(buffer.size());
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | (multiple ? OFN_ALLOWMULTISELECT : 0);
+    if (!GetOpenFileNameW(&ofn)) return false;
+    fileOffset = ofn.nFileOffset;
+    return true;
+}
+
+bool FileExists(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+void CMainFrame::AddImage(const std::string& path) {
+    std::string listed = path;
+    if (Settings().compressedSizeLimit == 1) {
+        Gdiplus::Image picture(WidenAnsi(path).c_str());
+        if (picture.GetLastStatus() == Gdiplus::Ok) {
+            auto limit = unsigned(Settings().maxImageSize);
+            if (picture.GetWidth() > limit || picture.GetHeight() > limit) {
+                std::string shrunk = ShrinkImageForUpload(picture, path);
+                if (!shrunk.empty()) listed = shrunk;
+            }
+        }
+    }
+    jobPaths.push_back(listed);
+}
+
+void CMainFrame::OpenPictures() {
+    std::vector<wchar_t> buffer(kPicturesBuffer, L'\0');
+    WORD offset = 0;
+    if (AskForFiles(hwnd_, buffer, true, offset)) {
+        for (const std::wstring& file : SelectedFiles(buffer.data(), buffer.size(), offset))
+            AddImage(NarrowAnsi(file));
+    }
+    RefreshIntakePage();
+}
+
+void CMainFrame::ChooseCardPicture(bool front) {
+    std::vector<wchar_t> buffer(kCardBuffer, L'\0');
+    WORD offset = 0;
+    if (!AskForFiles(hwnd_, buffer, false, offset)) return;
+    (front ? idCardFront : idCardBack) = NarrowAnsi(buffer.data());
+    RefreshCardSlot(front);
+}
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+    int page = CurrentPage();
+    // A drop must not disturb a run: its results are matched against the list.
+    if (IsBusy() && (page == HomePage || page == IntakePage)) {
+        DragFinish(drop);
+        ShakeWindow(3);
+        return;
+    }
+    if (page != HomePage && page != IntakePage) {
+        DragFinish(drop);
+        return;
+    }
+    jobPaths.clear();
+    fileTextMap.clear();
+    if (mode == IdCardOcr) {
+        DragFinish(drop);
+        ShakeWindow(3);
+        return;
+    }
+    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    if (count == 0) {
+        DragFinish(drop);
+        return;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        DragQueryFileW(drop, i, name, MAX_PATH);
+        if (IsAcceptedPictureName(name)) AddImage(NarrowAnsi(name));
+    }
+    DragFinish(drop);
+    if (!jobPaths.empty()) {
+        if (page == HomePage) {
+            mode = PicOcr;
+            SetUpIntakePage();
+            ShowPage(IntakePage);
+        }
+        RefreshIntakePage();
+        return;
+    }
+    ShakeWindow(3);
+}
+
+void CMainFrame::RefreshCardSlot(bool front) {
+    const std::string& path = front ? idCardFront : idCardBack;
+    bool chosen = !path.empty() && FileExists(WidenAnsi(path));
+    SetVisible(front ? L"IdcardFrontOk" : L"IdcardBackOk", chosen);
+    const wchar_t* key = chosen ? L"AddPic2" : (front ? L"LicenseTitleIdcardFront" : L"LicenseTitleIdcardBack");
+    SetText(front ? L"titleIdcardFront" : L"titleIdcardBack", LookupText(key));
+}
+
+void CMainFrame::RefreshIntakePage() {
+    size_t n = jobPaths.size();
+    if (n > 0) {
+        SetVisible(L"LayoutAddPic1", false);
+        SetVisible(L"LayoutAddPic2", true);
+        if (CControlUI* icon = Find(L"addFileIcon")) icon->SetBkImage(FileIconImage(n));
+        if (n == 1) SetText(L"addFileText", FormatText(LookupText(L"AddPic1"), {FileNamePart(WidenAnsi(jobPaths[0]))}));
+        else SetText(L"addFileText", FormatText(LookupText(L"AddPicM"), {(long long)n}));
+        SetVisible(L"buttonAddPic", false);
+        SetVisible(L"buttonOCR", true);
+        return;
+    }
+    SetVisible(L"LayoutAddPic1", true);
+    SetVisible(L"LayoutAddPic2", false);
+    if (mode == IdCardOcr) {
+        SetVisible(L"buttonAddPic", false);
+        SetVisible(L"buttonOCR", true);
+        SetEnabled(L"buttonOCR", true);
+    } else {
+        SetVisible(L"buttonAddPic", true);
+        SetVisible(L"buttonOCR", false);
+    }
+}
+
+void CMainFrame::AddListRow(const std::wstring& path) {
+    auto* list = static_cast<CListUI*>(Find(L"listFiles") ? Find(L"listFiles")->GetInterface(L"List") : nullptr);
+    if (!list) return;
+    CControlUI* row = listItemBuilder_.IsLoaded() ? listItemBuilder_.Create(this, &pm_)
+                                                  : listItemBuilder_.Create(L"file_list_item.xml", nullptr, this, &pm_);
+    if (!row) return;
+    std::wstring size;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER bytes{};
+        if (GetFileSizeEx(file, &bytes)) size = FileSizeText(uint64_t(bytes.QuadPart), LookupText(L"SizeBytes"));
+        CloseHandle(file);
+    }
+    list->Add(row);
+    if (CControlUI* name = pm_.FindSubControlByName(row, L"fileName")) name->SetText(path);
+    if (CControlUI* label = pm_.FindSubControlByName(row, L"fileSize")) label->SetText(size);
+}
+
+std::unique_ptr<Gdiplus::Bitmap> CMainFrame::CombineCardImages(const std::string& front, const std::string& back) {
+    Gdiplus::Image first(WidenAnsi(front).c_str()), second(WidenAnsi(back).c_str());
+    auto sizeOf = [](Gdiplus::Image& image) {
+        bool ok = image.GetLastStatus() == Gdiplus::Ok;
+        return SIZE{ok ? LONG(image.GetWidth()) : 0, ok ? LONG(image.GetHeight()) : 0};
+    };
+    SIZE a = sizeOf(first), b = sizeOf(second);
+    int width = std::max(a.cx, b.cx), height = a.cy + b.cy;
+    if (width <= 0 || height <= 0) return nullptr;
+    auto combined = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    if (combined->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    Gdiplus::Graphics g(combined.get());
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    if (a.cx > 0) g.DrawImage(&first, 0, 0, a.cx, a.cy);
+    if (b.cx > 0) g.DrawImage(&second, 0, int(a.cy), b.cx, b.cy);
+    return combined;
+}

@@ -1,0 +1,121 @@
+// CMainFrame: the program's main window. It holds the recognition mode, the
+// pictures of the next run and the results of the last one, and drives the
+// pages of "tabMain": home, intake, cards, app, single result, batch list.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ocr_runner.h"
+#include "recognition_mode.h"
+#include "response_parser.h"  // WidenAnsi, NarrowAnsi: the run's paths are ANSI
+#include "toolkit/toolkit.h"
+
+namespace Gdiplus { class Bitmap; }
+
+// Posted by the capture overlay when a capture was saved.
+constexpr UINT WM_SCREENCUT_SAVED = WM_USER + 7;
+constexpr UINT kCaptureHotKeyId = 1;
+constexpr UINT_PTR kAnimationTimerId = 10;
+
+class CMainFrame : public toolkit::WindowImplBase {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // ---- state (the fields the workflow is built on) ----
+    int mode = NoMode;
+    std::vector<std::string> jobPaths;   // ANSI code page, in list order
+    std::string idCardFront, idCardBack;
+    UINT_PTR animationTimer = 0;         // non-zero while a run is in progress
+    int animationFrame = 0;
+    bool mergeResults = false;
+    std::wstring mergedText;
+    std::wstring outputFolder;
+    std::wstring lastResultText;
+    std::map<std::string, std::wstring> fileTextMap;  // picture -> saved text file
+    OcrRunner runner;
+
+    bool IsBusy() const { return animationTimer != 0; }
+    int CurrentPage() const;
+    void ShowPage(int page);
+
+    // ---- intake ----
+    void AddImage(const std::string& path);
+    void OpenPictures();
+    void ChooseCardPicture(bool front);
+    void OnDropFiles(HDROP drop);
+    void RefreshIntakePage();
+    void RefreshCardSlot(bool front);
+    void AddListRow(const std::wstring& path);
+    std::unique_ptr<Gdiplus::Bitmap> CombineCardImages(const std::string& front, const std::string& back);
+
+    // ---- run and results ----
+    void StartRecognition();
+    LRESULT OnOcrResult(const OcrResult* result, const char* path);
+    std::wstring MakeOutputFolder();
+    static bool SaveTextFile(const std::wstring& path, const std::wstring& text);
+    void OpenOutputFolder();
+    void ProofreadResult();
+    void ProofreadListItem(toolkit::CControlUI* button);
+    void CopyResult();
+
+    // ---- tray, menus, hotkey, close ----
+    void OnTrayNotify(LPARAM mouseMessage);
+    void ShowMenu(const std::wstring& layout, const POINT* at);
+    void OnMenuCommand(const std::wstring& item);
+    void RegisterCaptureHotkey();
+    void OnHotkey();
+    void OnScreenCutSaved();
+    void OnCloseButton();
+    void OpenAddress(const std::wstring& address);
+    toolkit::CMenuWnd* MenuWindow() const { return menuWindow_; }
+
+    // ---- page set-up ----
+    void SetUpIntakePage();
+    void Back();
+    void LeaveResultPages();
+    void EmptyPictureList();
+    void StartAnimation();
+    void AnimationTick();
+    void StopAnimation();
+
+    // Controls by name; FindOnPage looks only inside one page of "tabMain"
+    // (several pages carry a "Back" or "BackResultOK").
+    toolkit::CControlUI* Find(const wchar_t* name) const;
+    toolkit::CControlUI* FindOnPage(int page, const wchar_t* name) const;
+
+    void Notify(toolkit::TNotifyUI& msg) override;
+    void OnClick(toolkit::TNotifyUI& msg) override;
+    LRESULT MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    LRESULT ResponseDefaultKeyEvent(WPARAM) override { return 0; }
+
+protected:
+    const wchar_t* GetWindowClassName() const override;
+    std::wstring GetSkinFolder() override;
+    std::wstring GetSkinFile() override { return L"skin.xml"; }
+    void OnFinalMessage(HWND hwnd) override;
+    void Init() override;
+    LRESULT OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnTimer(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+
+private:
+    void SetText(const wchar_t* name, const std::wstring& text);
+    void SetVisible(const wchar_t* name, bool visible);
+    void SetEnabled(const wchar_t* name, bool enabled);
+    void SetProgressText(size_t index, size_t total);
+    std::wstring ResultText(const OcrResult& result, OcrRequestType runType);
+
+    OcrRequestType runType_ = GeneralText;
+    toolkit::CMenuWnd* menuWindow_ = nullptr;
+    toolkit::MenuCheckMap menuChecks_;
+    toolkit::CDialogBuilder listItemBuilder_;
+};

@@ -1,0 +1,32 @@
+// The main window as kovaOCR.exe creates it (see app/main_window.h).
+#include "app/app_settings.h"
+#include "app/main_window.h"
+#include "cloud_settings.h"
+#include "main_frame.h"
+
+using namespace toolkit;
+
+namespace {
+
+// The start-up hands the skin to the toolkit; a start-up that has not done
+// so yet gets it here, from the same resource and folder.
+void EnsureSkinConfigured(HINSTANCE instance) {
+    if (CPaintManagerUI::IsResourceZipSet()) return;
+    CPaintManagerUI::SetInstance(instance);
+    CPaintManagerUI::SetSkinExt(L".skin");
+    CPaintManagerUI::SetSkinPath(Environment().installFolder + L"\\skin\\");
+    HRSRC info = FindResourceW(instance, MAKEINTRESOURCEW(201), L"DATA");
+    HGLOBAL data = info ? LoadResource(instance, info) : nullptr;
+    if (const void* zip = data ? LockResource(data) : nullptr)
+        CPaintManagerUI::SetResourceZip(zip, SizeofResource(instance, info));
+}
+
+}  // namespace
+
+HWND CreateMainWindow(HINSTANCE instance) {
+    EnsureSkinConfigured(instance);
+    LoadCloudSettings();
+    auto* frame = new CMainFrame();
+    // A window that fails to build has deleted its object already.
+    return frame->Create(nullptr, kMainWindowTitle, WS_POPUPWINDOW, 0, 0, 0, 0, 0);
+}

@@ -1,0 +1,220 @@
+// Bringing pictures in: drops on each page and mode, the intake page texts,
+// shrinking oversized pictures and the batch list's size column.
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "navigation.h"
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+class IntakeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetWorld(); }
+    std::wstring P(const wchar_t* name) { return Profile().path(name); }
+};
+
+}  // namespace
+
+TEST_F(IntakeTest, DropOnTheHomePageSwitchesToPictureMode) {
+    WritePicture(L"up.PNG", "a");
+    WritePicture(L"mixed.Jpeg", "b");
+    WritePicture(L"skip.gif", "c");
+    Window w;
+    int moves = Drop(w.hwnd(), {P(L"up.PNG"), P(L"skip.gif"), P(L"mixed.Jpeg")});
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(w.frame().mode, PicOcr);
+    EXPECT_EQ(w.Page(), IntakePage);
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{NarrowAnsi(P(L"up.PNG")), NarrowAnsi(P(L"mixed.Jpeg"))}));
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 2 张图片");
+    EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon2.png");
+    EXPECT_FALSE(w.Visible(L"LayoutAddPic1"));
+    EXPECT_TRUE(w.Visible(L"buttonOCR"));
+    EXPECT_FALSE(w.Visible(L"buttonAddPic"));
+
+    // A drop replaces the list; a gif alone empties it and shakes the window.
+    EXPECT_GT(Drop(w.hwnd(), {P(L"skip.gif")}), 4);
+    EXPECT_TRUE(w.frame().jobPaths.empty());
+}
+
+TEST_F(IntakeTest, DropsWhereTheyDoNotBelongChangeNothing) {
+    std::string front = WritePicture(L"front.png", "a");
+    WritePicture(L"new.png", "b");
+    struct Row {
+        const char* name;
+        std::vector<const wchar_t*> clicks;
+        bool shakes;
+    } rows[] = {
+        {"card page", {L"Licensen-OCR"}, false},
+        {"identity card", {L"Licensen-OCR", L"IdCardOCR"}, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Window w;
+        for (const wchar_t* c : r.clicks) ASSERT_TRUE(w.Click(c));
+        int page = w.Page();
+        w.frame().idCardFront = front;
+        int moves = Drop(w.hwnd(), {P(L"new.png")});
+        EXPECT_EQ(moves > 4, r.shakes);
+        EXPECT_EQ(w.Page(), page);
+        EXPECT_TRUE(w.frame().jobPaths.empty());
+        EXPECT_EQ(w.frame().idCardFront, front);  // the card slots stay
+    }
+    // Result pages ignore drops and keep the last run's list.
+    Window w;
+    w.frame().jobPaths = {"kept.png"};
+    w.frame().ShowPage(ResultPage);
+    EXPECT_EQ(Drop(w.hwnd(), {P(L"new.png")}), 0);
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{"kept.png"});
+}
+
+TEST_F(IntakeTest, DropDuringARunLeavesTheRunAlone) {
+    WritePicture(L"new.png", "b");
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    w.frame().jobPaths = {"running1.png", "running2.png"};
+    w.frame().fileTextMap["running1.png"] = L"r1.txt";
+    w.frame().StartAnimation();
+    EXPECT_GT(Drop(w.hwnd(), {P(L"new.png")}), 4);  // refused with a shake
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{"running1.png", "running2.png"}));
+    EXPECT_EQ(w.frame().fileTextMap.size(), 1u);
+    w.frame().StopAnimation();
+}
+
+TEST_F(IntakeTest, IntakePageFollowsTheList) {
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    w.frame().AddImage(NarrowAnsi(P(L"只有一张.png")));
+    w.frame().RefreshIntakePage();
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加图片：只有一张.png");
+    EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon1.png");
+    for (int i = 0; i < 4; ++i) w.frame().AddImage("more.png");
+    w.frame().RefreshIntakePage();
+    EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon4.png");
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 5 张图片");
+    w.SaveShot(L"page1-pictures");
+
+    ASSERT_TRUE(w.Click(L"cancleFiles"));
+    EXPECT_TRUE(w.frame().jobPaths.empty());
+    EXPECT_TRUE(w.Visible(L"LayoutAddPic1"));
+    EXPECT_FALSE(w.Visible(L"LayoutAddPic2"));
+    EXPECT_TRUE(w.Visible(L"buttonAddPic"));
+}
+
+TEST_F(IntakeTest, OversizedPicturesAreListedAsTheirShrunkCopy) {
+    std::string wide = WritePng(L"wide.png", 3000, 1000);
+    std::string square = WritePng(L"square.png", 2048, 2048);
+    Window w;
+    Settings().maxImageSize = 2048;
+
+    Settings().compressedSizeLimit = 0;
+    w.frame().AddImage(wide);
+    EXPECT_EQ(w.frame().jobPaths.back(), wide);
+
+    Settings().compressedSizeLimit = 1;
+    w.frame().AddImage(wide);
+    w.frame().AddImage(square);
+    w.frame().AddImage("missing.png");  // cannot be loaded: listed as it is
+    ASSERT_EQ(w.frame().jobPaths.size(), 4u);
+    std::string shrunk = w.frame().jobPaths[1];
+    EXPECT_NE(shrunk, wide);
+    EXPECT_NE(shrunk.find("kovaOCR\\compress\\"), std::string::npos);
+    EXPECT_EQ(shrunk.substr(shrunk.size() - 9), "\\wide.png");
+    EXPECT_TRUE(testing_support::FileExists(WidenAnsi(shrunk)));
+    EXPECT_EQ(w.frame().jobPaths[2], square);
+    EXPECT_EQ(w.frame().jobPaths[3], "missing.png");
+}
+
+TEST_F(IntakeTest, ListRowsShowFileSizes) {
+    struct Row {
+        const wchar_t* name;
+        size_t bytes;
+        const wchar_t* text;
+    } rows[] = {
+        {L"s0.png", 0, L""},
+        {L"s1.png", 1023, L"1023 字节"},
+        {L"s2.png", 1048575, L"1024.00 K"},
+        {L"s3.png", 1048576, L"1.00 M"},
+        {L"absent.png", 0, L""},
+    };
+    Window w;
+    w.frame().ShowPage(BatchPage);
+    for (const Row& r : rows) {
+        if (wcscmp(r.name, L"absent.png")) WritePicture(r.name, std::string(r.bytes, 'x'));
+        w.frame().AddListRow(P(r.name));
+    }
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    ASSERT_EQ(list->GetCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(i), L"fileSize")->GetText(), rows[i].text)
+            << i;
+    }
+}
+
+TEST_F(IntakeTest, CardPicturesCombineFrontAboveBack) {
+    std::string front = WritePng(L"cf.png", 300, 200);
+    std::string back = WritePng(L"cb.png", 400, 100);
+    Window w;
+    auto both = w.frame().CombineCardImages(front, back);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->GetWidth(), 400u);
+    EXPECT_EQ(both->GetHeight(), 300u);
+    auto frontOnly = w.frame().CombineCardImages(front, "missing.png");
+    ASSERT_TRUE(frontOnly);
+    EXPECT_EQ(frontOnly->GetHeight(), 200u);
+    EXPECT_FALSE(w.frame().CombineCardImages("missing.png", "missing.png"));
+}
+
+namespace {
+
+// Answers the system's open-file dialog by typing each text in turn into its
+// file-name box and pressing OK: first the folder (the dialog goes there),
+// then the names.
+std::vector<std::wstring> typed;
+void CALLBACK AnswerOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = FindWindowW(L"#32770", nullptr);
+    if (!dialog || !IsWindowVisible(dialog)) return;
+    if (typed.empty()) {
+        KillTimer(nullptr, id);
+        return;
+    }
+    HWND edit = GetDlgItem(dialog, 0x47c);  // the file-name box
+    if (!edit) edit = GetDlgItem(dialog, 0x480);
+    SetWindowTextW(edit, typed.front().c_str());
+    if (HWND inner = FindWindowExW(edit, nullptr, L"Edit", nullptr)) SetWindowTextW(inner, typed.front().c_str());
+    typed.erase(typed.begin());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST_F(IntakeTest, OpenDialogsListPicturesAndFillCardSlots) {
+    std::string a = WritePicture(L"open a.png", "a");
+    std::string b = WritePicture(L"open b.jpg", "b");
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    w.frame().jobPaths = {"earlier.png"};
+    typed = {Profile().folder(), L"\"open a.png\" \"open b.jpg\""};
+    SetTimer(nullptr, 0, 300, AnswerOpenDialog);
+    w.frame().OpenPictures();
+    // New pictures follow those already listed.
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{"earlier.png", a, b}));
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 3 张图片");
+
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_TRUE(w.Click(L"Licensen-OCR"));
+    ASSERT_TRUE(w.Click(L"IdCardOCR"));
+    typed = {Profile().path(L"open b.jpg")};
+    SetTimer(nullptr, 0, 300, AnswerOpenDialog);
+    ASSERT_TRUE(w.Click(L"addIdcardBack"));
+    EXPECT_EQ(w.frame().idCardBack, b);
+    EXPECT_TRUE(w.frame().idCardFront.empty());
+    EXPECT_TRUE(w.frame().jobPaths.empty());  // the slots are collected when the run starts
+    EXPECT_TRUE(w.Visible(L"IdcardBackOk"));
+    EXPECT_EQ(w.Text(L"titleIdcardBack"), L"已添加");
+}

@@ -1,0 +1,333 @@
+// Recognition runs end to end: the real window, its runner and the HTTPS
+// double of the service. A "picture" holds the text the double answers with.
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "navigation.h"
+#include "plugins.h"
+#include "service_double.h"
+#include "ui_test_support.h"
+
+using namespace ui_test;
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+const std::string kNotAPicture = "\xFF\xFE\x01";  // the double answers error 216201
+
+std::string Utf16File(const std::wstring& text) {
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    return bytes;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (wcscmp(entry.cFileName, L".") && wcscmp(entry.cFileName, L"..")) names.push_back(entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetWorld(); }
+
+    // Picture mode with these pictures listed, then "buttonOCR".
+    void RunPictures(Window& w, const std::vector<std::string>& pictures) {
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        for (const std::string& p : pictures) w.frame().AddImage(p);
+        w.frame().RefreshIntakePage();
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        ASSERT_TRUE(w.WaitIdle());
+    }
+
+    std::wstring out = Profile().path(L"out");
+};
+
+}  // namespace
+
+TEST_F(RunTest, OnePictureEndsOnTheResultPageAndWritesNothing) {
+    Window w;
+    RunPictures(w, {WritePicture(L"one.png", "第一行\nsecond line")});
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"第一行\r\nsecond line\r\n");
+    EXPECT_EQ(w.frame().lastResultText, L"第一行\r\nsecond line\r\n");
+    EXPECT_TRUE(FolderEntries(out).empty());
+    EXPECT_TRUE(w.Control(L"buttonOCR")->IsEnabled());
+    EXPECT_TRUE(w.Visible(L"cancleFiles"));
+    EXPECT_FALSE(w.Visible(L"scanAni"));
+    w.SaveShot(L"page4-result");
+}
+
+TEST_F(RunTest, BatchSavesOneUtf16FilePerPictureInAFreshFolder) {
+    Window w;
+    std::vector<std::string> pictures = {WritePicture(L"a.png", "alpha"), WritePicture(L"b.jpg", "贝塔"),
+                                         WritePicture(L"c.bmp", "gamma\ndelta")};
+    RunPictures(w, pictures);
+    EXPECT_EQ(w.Page(), BatchPage);
+    std::wstring folder = out + L"\\识别结果";
+    EXPECT_EQ(w.frame().outputFolder, folder);
+    EXPECT_EQ(ReadFileBytes(folder + L"\\a.png.txt"), Utf16File(L"alpha\r\n"));
+    EXPECT_EQ(ReadFileBytes(folder + L"\\b.jpg.txt"), Utf16File(L"贝塔\r\n"));
+    EXPECT_EQ(ReadFileBytes(folder + L"\\c.bmp.txt"), Utf16File(L"gamma\r\ndelta\r\n"));
+    EXPECT_EQ(w.frame().fileTextMap.size(), 3u);
+
+    // The list shows every picture with its file size.
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    ASSERT_EQ(list->GetCount(), 3);
+    toolkit::CPaintManagerUI& pm = w.frame().PaintManager();
+    EXPECT_EQ(pm.FindSubControlByName(list->GetItemAt(0), L"fileName")->GetText(), Profile().path(L"a.png"));
+    EXPECT_EQ(pm.FindSubControlByName(list->GetItemAt(0), L"fileSize")->GetText(), L"5 字节");
+    EXPECT_EQ(pm.FindSubControlByName(list->GetItemAt(2), L"fileName")->GetText(), Profile().path(L"c.bmp"));
+    w.SaveShot(L"page5-batch");
+
+    // "openOCRFolder" selects the first file of the folder in Explorer.
+    ASSERT_TRUE(w.Click(L"openOCRFolder"));
+    ASSERT_EQ(ShellCalls().size(), 1u);
+    EXPECT_EQ(ShellCalls()[0].file, L"Explorer.exe");
+    EXPECT_EQ(ShellCalls()[0].parameters.rfind(L" /select," + folder + L"\\", 0), 0u);
+
+    // The next batches take the next free names.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    for (const wchar_t* expected : {L"\\识别结果1", L"\\识别结果2"}) {
+        for (const std::string& p : pictures) w.frame().AddImage(p);
+        w.frame().RefreshIntakePage();
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        ASSERT_TRUE(w.WaitIdle());
+        EXPECT_EQ(w.frame().outputFolder, out + expected);
+        EXPECT_TRUE(FileExists(out + expected + L"\\b.jpg.txt"));
+        ASSERT_TRUE(w.Click(L"BackResultOK"));
+    }
+}
+
+TEST_F(RunTest, MergedBatchShowsEveryTextOnTheResultPage) {
+    Settings().remindMergeBatch = 1;
+    Window w;
+    auto asked = WhenDialogAppears([](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"optMerge")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());  // the top-right close starts the batch too
+    });
+    RunPictures(w, {WritePicture(L"m1.png", "one"), WritePicture(L"m2.png", "two\nthree"),
+                    WritePicture(L"m3.png", "four")});
+    EXPECT_TRUE(*asked);
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"one\r\n\r\ntwo\r\nthree\r\n\r\nfour\r\n\r\n");
+    EXPECT_EQ(w.frame().lastResultText, w.Text(L"ocrText"));
+    EXPECT_TRUE(w.frame().mergedText.empty());
+    EXPECT_TRUE(FolderEntries(out).empty());
+
+    // A merged result cannot be proof-read against one picture.
+    Plugins().proofread = [](HWND, const std::wstring&, const std::wstring& text) { return text; };
+    ASSERT_TRUE(w.Click(L"DiffText"));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().key, L"MergeBatchCannotDiff");
+}
+
+TEST_F(RunTest, MergePromptLeftAsItIsSavesFiles) {
+    Settings().remindMergeBatch = 1;
+    Window w;
+    auto asked = WhenDialogAppears([](CSmallDialog& d) { ASSERT_TRUE(d.Find(L"btnClose")->Activate()); });
+    RunPictures(w, {WritePicture(L"d1.png", "x"), WritePicture(L"d2.png", "y")});
+    EXPECT_TRUE(*asked);
+    EXPECT_EQ(w.Page(), BatchPage);
+    EXPECT_EQ(FolderEntries(out + L"\\识别结果").size(), 2u);
+}
+
+TEST_F(RunTest, FailingPictureEndsTheBatchAndKeepsEarlierFiles) {
+    Window w;
+    RunPictures(w, {WritePicture(L"ok.png", "fine"), WritePicture(L"bad.png", kNotAPicture),
+                    WritePicture(L"never.png", "unused")});
+    EXPECT_EQ(w.Page(), IntakePage);
+    EXPECT_TRUE(w.frame().jobPaths.empty());
+    EXPECT_TRUE(w.frame().fileTextMap.empty());
+    EXPECT_TRUE(w.Visible(L"LayoutAddPic1"));
+    EXPECT_TRUE(FileExists(out + L"\\识别结果\\ok.png.txt"));
+    EXPECT_FALSE(FileExists(out + L"\\识别结果\\never.png.txt"));
+    ASSERT_EQ(Messages().size(), 1u);  // the service's message, shown by the runner
+    EXPECT_EQ(Messages()[0].key, L"AIPError216201");
+}
+
+TEST_F(RunTest, EmptyPictureShowsTheStoredKeyAfterTheRun) {
+    Window w;
+    RunPictures(w, {WritePicture(L"empty.png", "")});
+    EXPECT_EQ(w.Page(), IntakePage);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"ImageSizeIsZero");
+    EXPECT_TRUE(w.frame().runner.errorKey.empty());
+    EXPECT_TRUE(w.Control(L"buttonOCR")->IsEnabled());
+}
+
+TEST_F(RunTest, NoTextGivesTheNoneTextWithoutReplacingTheLastResult) {
+    service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic", "times": 2,
+                                "json": {"log_id": 1, "words_result_num": 0, "words_result": []}}])");
+    Window w;
+    w.frame().lastResultText = L"earlier";
+    RunPictures(w, {WritePicture(L"blank.png", "ignored")});
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"未识别到文字。");
+    EXPECT_EQ(w.frame().lastResultText, L"earlier");
+
+    // In a batch the text takes the file's place.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    service_double::Reset();
+    service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic",
+                                "json": {"log_id": 1, "words_result_num": 0, "words_result": []}}])");
+    for (const std::string& p : {WritePicture(L"n1.png", "ignored"), WritePicture(L"n2.png", "two")}) w.frame().AddImage(p);
+    w.frame().RefreshIntakePage();
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(ReadFileBytes(out + L"\\识别结果\\n1.png.txt"), Utf16File(L"未识别到文字。"));
+}
+
+TEST_F(RunTest, IdentityCardPairEndsOnOneResult) {
+    Window w;
+    ASSERT_TRUE(w.Click(L"Licensen-OCR"));
+    ASSERT_TRUE(w.Click(L"IdCardOCR"));
+    // Without a front picture nothing starts.
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"NoIdcardFront");
+    EXPECT_FALSE(w.frame().IsBusy());
+
+    w.frame().idCardFront = WritePicture(L"front.jpg", "姓名=张三");
+    w.frame().idCardBack = WritePicture(L"back.jpg", "签发机关=某局");
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"姓名\xFF1A张三\r\n签发机关\xFF1A某局\r\n");
+    EXPECT_TRUE(FolderEntries(out).empty());
+
+    // The same file for both sides still gives one result and an idle window.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    w.frame().idCardFront = w.frame().idCardBack = WritePicture(L"same.jpg", "姓名=李四");
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_FALSE(w.frame().IsBusy());
+}
+
+TEST_F(RunTest, CopyPutsTheResultOnTheClipboard) {
+    Window w;
+    RunPictures(w, {WritePicture(L"copy.png", "复制我")});
+    Settings().remindWhenCopy = 0;
+    ASSERT_TRUE(w.Click(L"CopyText"));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(copied, L"复制我\r\n");
+
+    // With the reminder on, the notice appears; "do not remind" sticks.
+    Settings().remindWhenCopy = 1;
+    auto noticed = WhenDialogAppears([](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"NotRemind")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    ASSERT_TRUE(w.Click(L"CopyText"));
+    EXPECT_TRUE(*noticed);
+    EXPECT_EQ(Settings().remindWhenCopy, 0);
+    EXPECT_EQ(ReadIni(L"RemindWhenCopy"), L"0");
+}
+
+TEST_F(RunTest, ProofreadingAListRowRewritesItsFileWithOneByteOrderMark) {
+    Window w;
+    RunPictures(w, {WritePicture(L"p1.png", "first"), WritePicture(L"p2.png", "second")});
+    ASSERT_EQ(w.Page(), BatchPage);
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    auto diffOf = [&](int row) { return w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"btnDiff"); };
+
+    // Not in this build until the proof-read dialog is plugged in.
+    ASSERT_TRUE(diffOf(0)->Activate());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"NotInThisBuild");
+
+    std::vector<std::wstring> seen;
+    int edits = 0;
+    Plugins().proofread = [&](HWND, const std::wstring& picture, const std::wstring& text) {
+        seen.push_back(picture + L"|" + text);
+        return L"edited " + std::to_wstring(++edits);
+    };
+    std::wstring file = out + L"\\识别结果\\p2.png.txt";
+    ASSERT_TRUE(diffOf(1)->Activate());
+    ASSERT_TRUE(diffOf(1)->Activate());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], Profile().path(L"p2.png") + L"|second\r\n");
+    EXPECT_EQ(seen[1], Profile().path(L"p2.png") + L"|edited 1");
+    EXPECT_EQ(ReadFileBytes(file), Utf16File(L"edited 2"));
+
+    // A picture without a saved file says so.
+    w.frame().fileTextMap.clear();
+    Messages().clear();
+    ASSERT_TRUE(diffOf(0)->Activate());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"OCRNotResult");
+}
+
+TEST_F(RunTest, ProofreadingTheResultPageKeepsTheEdit) {
+    Window w;
+    RunPictures(w, {WritePicture(L"r.png", "raw")});
+    Plugins().proofread = [](HWND, const std::wstring& picture, const std::wstring& text) {
+        return picture == Profile().path(L"r.png") && text == L"raw\r\n" ? L"fixed" : L"wrong call";
+    };
+    ASSERT_TRUE(w.Click(L"DiffText"));
+    EXPECT_EQ(w.Text(L"ocrText"), L"fixed");
+    EXPECT_EQ(w.frame().lastResultText, L"fixed");
+}
+
+TEST_F(RunTest, ProofreadingAnIdentityCardShowsBothSidesInOnePicture) {
+    Window w;
+    w.frame().mode = IdCardOcr;
+    w.frame().jobPaths = {WritePng(L"card front.png", 300, 200), WritePng(L"card back.png", 400, 100)};
+    w.frame().ShowPage(ResultPage);
+    std::wstring picture;
+    Plugins().proofread = [&](HWND, const std::wstring& p, const std::wstring& text) {
+        picture = p;
+        return text;
+    };
+    ASSERT_TRUE(w.Click(L"DiffText"));
+    EXPECT_NE(picture.find(L"kovaOCR\\IdCards\\idc"), std::wstring::npos) << picture;
+    EXPECT_EQ(ReadFileBytes(picture).substr(0, 3), "\xFF\xD8\xFF");  // a JPEG
+    {
+        Gdiplus::Image combined(picture.c_str());
+        EXPECT_EQ(combined.GetWidth(), 400u);
+        EXPECT_EQ(combined.GetHeight(), 300u);
+    }
+    DeleteFileW(picture.c_str());
+}
+
+TEST_F(RunTest, CapturedPictureIsRecognisedAtOnce) {
+    std::string picture = WritePicture(L"capture.png", "截图文字");
+    int started = 0;
+    Plugins().capture.start = [&](HWND) { ++started; };
+    Plugins().capture.isOpen = [] { return false; };
+    Plugins().capture.savedPath = [&] { return Profile().path(L"capture.png"); };
+    Window w;
+    ShowWindow(w.hwnd(), SW_HIDE);
+    SendMessageW(w.hwnd(), WM_HOTKEY, 1, 0);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(w.frame().mode, ScreenshotOcr);
+    EXPECT_TRUE(IsWindowVisible(w.hwnd()));
+
+    PostMessageW(w.hwnd(), WM_SCREENCUT_SAVED, 0, 0);
+    Pump(2000, [&] { return w.frame().IsBusy(); });
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"截图文字\r\n");
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{picture});
+
+    // The hotkey only beeps while a run goes on.
+    w.frame().StartAnimation();
+    SendMessageW(w.hwnd(), WM_HOTKEY, 1, 0);
+    EXPECT_EQ(started, 1);
+    w.frame().StopAnimation();
+}

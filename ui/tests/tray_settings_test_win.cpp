@@ -1,0 +1,272 @@
+// The window in the notification area and its dialogs: close button and
+// close prompt, tray icon and menus, hotkey and the settings dialog.
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "plugins.h"
+#include "prompts.h"
+#include "settings_values.h"
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+class TraySettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetWorld(); }
+
+    // Whether the combination is taken: registering it elsewhere fails then.
+    static bool HotKeyTaken(UINT modifiers, UINT key) {
+        if (!RegisterHotKey(nullptr, 0x3FFF, modifiers, key)) return true;
+        UnregisterHotKey(nullptr, 0x3FFF);
+        return false;
+    }
+
+    // Opens the settings dialog from the menu and runs action inside it.
+    void InSettings(Window& w, std::function<void(CSmallDialog&)> action) {
+        auto done = WhenDialogAppears(std::move(action));
+        PostMenuCommand(w.hwnd(), L"menuSetting");
+        Pump(10000, [&] { return *done && !FindWindowW(L"KovaOCRDialogClass", nullptr); });
+        EXPECT_TRUE(*done);
+    }
+};
+
+}  // namespace
+
+TEST_F(TraySettingsTest, ClosePromptCancelKeepsTheWindow) {
+    Window w;
+    auto asked = WhenDialogAppears([](CSmallDialog& d) {
+        EXPECT_TRUE(d.IsChecked(L"optHide"));  // follows HideWhenClose 1
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    ASSERT_TRUE(w.Click(L"btnClose"));
+    EXPECT_TRUE(*asked);
+    EXPECT_TRUE(w.alive());
+    EXPECT_TRUE(IsWindowVisible(w.hwnd()));
+    EXPECT_EQ(ReadIni(L"HideWhenClose"), L"");
+}
+
+TEST_F(TraySettingsTest, ClosePromptExitEndsTheProgramAndRemembersIt) {
+    Window w;
+    auto asked = WhenDialogAppears([](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"optExit")->Activate());
+        ASSERT_TRUE(d.Find(L"btnYes")->Activate());
+    });
+    ASSERT_TRUE(w.Click(L"btnClose"));
+    EXPECT_TRUE(*asked);
+    Pump(2000, [&] { return !w.alive(); });
+    EXPECT_FALSE(w.alive());
+    EXPECT_EQ(Settings().hideWhenClose, 0);
+    EXPECT_EQ(ReadIni(L"HideWhenClose"), L"0");
+}
+
+TEST_F(TraySettingsTest, NotRemindingHidesWithoutAskingNextTime) {
+    Window w;
+    auto asked = WhenDialogAppears([](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"checkNotRemind")->Activate());
+        ASSERT_TRUE(d.Find(L"btnYes")->Activate());
+    });
+    ASSERT_TRUE(w.Click(L"btnClose"));
+    EXPECT_TRUE(*asked);
+    EXPECT_FALSE(IsWindowVisible(w.hwnd()));
+    EXPECT_TRUE(w.alive());
+    EXPECT_EQ(ReadIni(L"RemindWhenClose"), L"0");
+
+    ShowWindow(w.hwnd(), SW_SHOW);
+    ASSERT_TRUE(w.Click(L"btnClose"));  // no prompt this time
+    EXPECT_FALSE(IsWindowVisible(w.hwnd()));
+
+    // With HideWhenClose 0 the window closes at once.
+    Settings().hideWhenClose = 0;
+    ShowWindow(w.hwnd(), SW_SHOW);
+    ASSERT_TRUE(w.Click(L"btnClose"));
+    Pump(2000, [&] { return !w.alive(); });
+    EXPECT_FALSE(w.alive());
+}
+
+TEST_F(TraySettingsTest, TrayClicksAndMenus) {
+    Window w;
+    ShowWindow(w.hwnd(), SW_MINIMIZE);
+    ShowWindow(w.hwnd(), SW_HIDE);
+    PostMenuCommand(w.hwnd(), L"menuShowMain");
+    Pump(200);
+    EXPECT_TRUE(IsWindowVisible(w.hwnd()));
+    EXPECT_TRUE(IsIconic(w.hwnd()));  // shown, still minimised
+
+    ShowWindow(w.hwnd(), SW_HIDE);
+    SendMessageW(w.hwnd(), toolkit::WM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
+    EXPECT_TRUE(IsWindowVisible(w.hwnd()));
+    EXPECT_FALSE(IsIconic(w.hwnd()));  // shown and restored
+
+    SendMessageW(w.hwnd(), toolkit::WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+    Pump(200);
+    ASSERT_TRUE(toolkit::CMenuWnd::IsAlive(w.frame().MenuWindow()));
+    EXPECT_TRUE(IsWindowVisible(w.frame().MenuWindow()->GetHWND()));
+    EXPECT_NE(w.frame().MenuWindow()->FindControl(L"menuExit"), nullptr);
+    // A second menu replaces the first.
+    ASSERT_TRUE(w.Click(L"btnMenu"));
+    Pump(200);
+    ASSERT_TRUE(toolkit::CMenuWnd::IsAlive(w.frame().MenuWindow()));
+    EXPECT_NE(w.frame().MenuWindow()->FindControl(L"menuAbout"), nullptr);
+    EXPECT_EQ(w.frame().MenuWindow()->FindControl(L"menuExit"), nullptr);
+
+    PostMenuCommand(w.hwnd(), L"menuExit");
+    Pump(2000, [&] { return !w.alive(); });
+    EXPECT_FALSE(w.alive());
+}
+
+TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
+    Window w;
+    std::wstring site;
+    auto shown = WhenDialogAppears([&](CSmallDialog& d) {
+        site = d.Find(L"buttonSite")->GetText();
+        ASSERT_TRUE(d.Find(L"buttonSite")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    PostMenuCommand(w.hwnd(), L"menuAbout");
+    Pump(5000, [&] { return *shown && !FindWindowW(L"KovaOCRDialogClass", nullptr); });
+    ASSERT_TRUE(*shown);
+    ASSERT_EQ(ShellCalls().size(), 1u);
+    EXPECT_EQ(ShellCalls()[0].file, site);
+}
+
+TEST_F(TraySettingsTest, HotkeyRegistrationFollowsTheSetting) {
+    Settings().hotKey = int(ComposeHotKey(VK_F9, MOD_CONTROL));
+    {
+        Window w;
+        EXPECT_TRUE(HotKeyTaken(MOD_CONTROL, VK_F9));
+        // Without a capture module the hotkey says so instead of capturing.
+        SendMessageW(w.hwnd(), WM_HOTKEY, 1, 0);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].key, L"NotInThisBuild");
+    }
+    EXPECT_FALSE(HotKeyTaken(MOD_CONTROL, VK_F9));  // released with the window
+    Settings().hotKey = 0;
+    Window w;
+    EXPECT_FALSE(HotKeyTaken(MOD_CONTROL, VK_F9));
+}
+
+TEST_F(TraySettingsTest, SettingsClicksTakeEffectAtOnce) {
+    Settings().canUpdate = 1;
+    Settings().useHighQuality = 1;
+    Settings().hideWhenClose = 1;
+    Settings().maxImageSize = 3000;  // edited by hand: the layout's 2048px stays selected
+    Window w;
+    int shownIndex = -2;
+    InSettings(w, [&](CSmallDialog& d) {
+        auto* combo = static_cast<toolkit::CComboUI*>(d.Find(L"comboMaxSize")->GetInterface(L"Combo"));
+        shownIndex = combo->GetCurSel();
+        EXPECT_TRUE(d.IsChecked(L"optAutoUpdate"));
+        EXPECT_TRUE(d.IsChecked(L"optHideWindow"));
+        ASSERT_TRUE(d.Find(L"optAutoUpdate")->Activate());
+        ASSERT_TRUE(d.Find(L"optUseHighQuality")->Activate());
+        ASSERT_TRUE(d.Find(L"optExit")->Activate());
+        combo->SelectItem(2, true);
+        // Written before the dialog closes.
+        EXPECT_EQ(ReadIni(L"CanUpdate"), L"0");
+        EXPECT_EQ(ReadIni(L"UseHighQuality"), L"0");
+        EXPECT_EQ(ReadIni(L"HideWhenClose"), L"0");
+        EXPECT_EQ(ReadIni(L"MaxImageSize"), L"4096");
+        // The shrink switch waits for the close button: the system close drops it.
+        ASSERT_TRUE(d.Find(L"optCompressedSize")->Activate());
+        PostMessageW(d.GetHWND(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(shownIndex, 1);
+    EXPECT_EQ(Settings().canUpdate, 0);
+    EXPECT_EQ(Settings().useHighQuality, 0);
+    EXPECT_EQ(Settings().hideWhenClose, 0);
+    EXPECT_EQ(Settings().maxImageSize, 4096);
+    EXPECT_EQ(Settings().compressedSizeLimit, 0);
+    EXPECT_EQ(ReadIni(L"CompressedSizeLimit"), L"");
+}
+
+TEST_F(TraySettingsTest, SettingsCloseButtonAppliesFolderHotkeyAndShrinking) {
+    Settings().hotKey = int(ComposeHotKey(VK_F8, 0));
+    std::wstring folder = Profile().path(L"results");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    Window w;
+    ASSERT_TRUE(HotKeyTaken(0, VK_F8));
+
+    // A folder that does not exist keeps the dialog open.
+    bool stayed = false;
+    InSettings(w, [&](CSmallDialog& d) {
+        d.Find(L"SavePath")->SetText(Profile().path(L"no such folder"));
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+        Pump(100);
+        stayed = IsWindow(d.GetHWND()) != FALSE;
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back().key, L"SavePathNotExist");
+        d.Find(L"SavePath")->SetText(folder);
+        auto* hotKey = static_cast<toolkit::CHotKeyUI*>(d.Find(L"HotKey")->GetInterface(L"HotKey"));
+        hotKey->SetHotKey('A', MOD_CONTROL | MOD_SHIFT);
+        ASSERT_TRUE(d.Find(L"optCompressedSize")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Settings().savePath, folder);
+    EXPECT_EQ(ReadIni(L"SavePath"), folder);
+    EXPECT_EQ(Settings().hotKey, int(ComposeHotKey('A', MOD_CONTROL | MOD_SHIFT)));
+    EXPECT_EQ(ReadIni(L"HotKey"), std::to_wstring(Settings().hotKey));
+    EXPECT_FALSE(HotKeyTaken(0, VK_F8));
+    EXPECT_TRUE(HotKeyTaken(MOD_CONTROL | MOD_SHIFT, 'A'));
+    EXPECT_EQ(Settings().compressedSizeLimit, 1);
+
+    // Reopened, the dialog shows the new hotkey; cleared, no hotkey is left.
+    InSettings(w, [&](CSmallDialog& d) {
+        auto* hotKey = static_cast<toolkit::CHotKeyUI*>(d.Find(L"HotKey")->GetInterface(L"HotKey"));
+        EXPECT_EQ(hotKey->GetHotKeyCode(), 'A');
+        EXPECT_EQ(hotKey->GetHotKeyModifiers(), MOD_CONTROL | MOD_SHIFT);
+        hotKey->SetHotKey(0, 0);
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    EXPECT_EQ(Settings().hotKey, 0);
+    EXPECT_EQ(ReadIni(L"HotKey"), L"0");
+    EXPECT_FALSE(HotKeyTaken(MOD_CONTROL | MOD_SHIFT, 'A'));
+}
+
+TEST_F(TraySettingsTest, AutorunCheckBoxWritesAndDeletesTheRunValue) {
+    const wchar_t* runKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, runKey, L"KovaOCR");
+    auto value = [&] {
+        wchar_t text[2048] = {};
+        DWORD size = sizeof text;
+        if (RegGetValueW(HKEY_CURRENT_USER, runKey, L"KovaOCR", RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+            return std::wstring(L"<none>");
+        return std::wstring(text);
+    };
+    Window w;
+    InSettings(w, [&](CSmallDialog& d) {
+        EXPECT_FALSE(d.IsChecked(L"optAutoRun"));
+        ASSERT_TRUE(d.Find(L"optAutoRun")->Activate());
+        std::wstring on = value();
+        EXPECT_EQ(on.size() > 9 ? on.substr(on.size() - 9) : on, L" /autorun");
+        ASSERT_TRUE(d.Find(L"optAutoRun")->Activate());
+        EXPECT_EQ(value(), L"<none>");
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+}
+
+TEST_F(TraySettingsTest, CopyingHintIsShownOnceAndClosedByClass) {
+    Window w;
+    ShowCopyingHint(w.hwnd());
+    ShowCopyingHint(w.hwnd());  // one is open already
+    Pump(200);
+    int hints = 0;
+    EnumWindows(
+        [](HWND h, LPARAM count) {
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (wcscmp(cls, L"KovaOCRCopyDialogClass") == 0) ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&hints));
+    EXPECT_EQ(hints, 1);
+    HWND hint = FindWindowW(L"KovaOCRCopyDialogClass", nullptr);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(GetWindow(hint, GW_OWNER), w.hwnd());
+    EXPECT_TRUE(IsWindowEnabled(w.hwnd()));  // not modal: the window goes on working
+    CloseCopyingHint();
+    Pump(2000, [] { return !FindWindowW(L"KovaOCRCopyDialogClass", nullptr); });
+    EXPECT_EQ(FindWindowW(L"KovaOCRCopyDialogClass", nullptr), nullptr);
+}

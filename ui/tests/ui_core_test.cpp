@@ -1,0 +1,218 @@
+// The main window's pure rules: modes, navigation, run bookkeeping, intake
+// texts, the free-name rule and the settings values.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "intake_rules.h"
+#include "navigation.h"
+#include "output_folder.h"
+#include "recognition_mode.h"
+#include "run_plan.h"
+#include "settings_values.h"
+#include "text_format.h"
+
+TEST(RecognitionModes, ButtonsLooksAndRequestTypes) {
+    struct Row {
+        const wchar_t* button;
+        int mode;
+        const wchar_t* titleKey;
+        const wchar_t* icon;
+        OcrRequestType request;
+    } rows[] = {
+        {L"Pic-OCR", PicOcr, L"LicenseTitlePic", L"pic_icon.png", GeneralText},
+        {L"IdCardOCR", IdCardOcr, L"", L"", IdCardPair},
+        {L"BankCardOCR", BankCardOcr, L"LicenseTitleBankcard", L"bankcard_icon.png", BankCard},
+        {L"DrivingOCR", DrivingOcr, L"LicenseTitleDriving", L"driving_icon.png", DrivingLicense},
+        {L"VehicleOCR", VehicleOcr, L"LicenseTitleVehicle", L"vehicle_icon.png", VehicleLicense},
+        {L"ReceiptOCR", ReceiptOcr, L"LicenseTitleReceipt", L"receipt_icon.png", VatInvoice},
+        {L"BusinessOCR", BusinessOcr, L"LicenseTitleBusiness", L"business_icon.png", BusinessLicense},
+        {L"PassportOCR", PassportOcr, L"LicenseTitlePassport", L"passport_icon.png", Passport},
+        {L"BanklicenseOCR", BanklicenseOcr, L"LicenseTitleBankLicense", L"banklicense_icon.png", AccountPermit},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        EXPECT_EQ(IntakeModeForButton(r.button), r.mode);
+        EXPECT_EQ(IntakeLookFor(r.mode).titleKey, r.titleKey);
+        EXPECT_EQ(IntakeLookFor(r.mode).icon, r.icon);
+        EXPECT_EQ(RequestTypeForMode(r.mode), r.request);
+    }
+    // Modes that are not chosen on the intake page send general text and have no look.
+    for (int mode : {0, 2, 3, 10, 13, -1}) {
+        EXPECT_EQ(RequestTypeForMode(mode), GeneralText) << mode;
+        EXPECT_TRUE(IntakeLookFor(mode).titleKey.empty()) << mode;
+    }
+    for (const wchar_t* other : {L"Screenshot-OCR", L"Licensen-OCR", L"ScannerPage", L"Back", L""})
+        EXPECT_EQ(IntakeModeForButton(other), NoMode);
+}
+
+TEST(Navigation, BackFromEachPageAndMode) {
+    struct Row {
+        int page, mode, to;
+        bool empties;
+    } rows[] = {
+        {IntakePage, PicOcr, HomePage, true},          // picture mode goes home
+        {IntakePage, BankCardOcr, CardPage, true},     // card modes go to the card page
+        {IntakePage, IdCardOcr, CardPage, true},
+        {IntakePage, BanklicenseOcr, CardPage, true},
+        {IntakePage, ScannerOcr, HomePage, true},      // 10 is no card mode
+        {IntakePage, ScreenshotOcr, HomePage, true},
+        {CardPage, CardPageOcr, HomePage, false},
+        {CardPage, PassportOcr, HomePage, false},      // the card page always returns home
+        {AppPage, NoMode, HomePage, false},
+        {AppPage, DrivingOcr, CardPage, false},
+        {ResultPage, PicOcr, IntakePage, false},
+        {BatchPage, ReceiptOcr, IntakePage, false},
+        {HomePage, PicOcr, kStayOnPage, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "page " << r.page << " mode " << r.mode);
+        BackStep step = BackFrom(r.page, r.mode);
+        EXPECT_EQ(step.page, r.to);
+        EXPECT_EQ(step.emptyPictureList, r.empties);
+    }
+}
+
+TEST(Navigation, LeavingTheResultPages) {
+    EXPECT_EQ(PageAfterResults(ScreenshotOcr), HomePage);
+    EXPECT_EQ(PageAfterResults(ScannerOcr), HomePage);
+    EXPECT_EQ(PageAfterResults(CardPageOcr), CardPage);
+    for (int mode : {1, 4, 5, 6, 7, 8, 9, 11, 12}) EXPECT_EQ(PageAfterResults(mode), IntakePage) << mode;
+    EXPECT_EQ(PageAfterResults(NoMode), kStayOnPage);
+    EXPECT_EQ(PageAfterResults(13), kStayOnPage);
+}
+
+TEST(RunPlan, WhereAFinishedPictureStands) {
+    std::vector<std::string> three{"C:\\p\\a.png", "C:\\p\\b.jpg", "C:\\p\\c.bmp"};
+    ResultPlan first = PlanResult(three, "C:\\p\\a.png", PicOcr, false);
+    EXPECT_EQ(first.finished, 1u);
+    EXPECT_FALSE(first.complete);
+    EXPECT_TRUE(first.batchText);
+    EXPECT_FALSE(first.listBatch);
+
+    ResultPlan last = PlanResult(three, "C:\\p\\c.bmp", PicOcr, false);
+    EXPECT_TRUE(last.complete);
+    EXPECT_TRUE(last.listBatch);
+    EXPECT_FALSE(last.showResultPage);
+    EXPECT_FALSE(last.finishMerged);
+
+    ResultPlan merged = PlanResult(three, "C:\\p\\c.bmp", PicOcr, true);
+    EXPECT_TRUE(merged.finishMerged);
+    EXPECT_FALSE(merged.listBatch);
+
+    ResultPlan single = PlanResult({"x.png"}, "x.png", BankCardOcr, false);
+    EXPECT_TRUE(single.complete);
+    EXPECT_TRUE(single.showResultPage);
+    EXPECT_FALSE(single.batchText);  // one picture: nothing goes to disk
+}
+
+TEST(RunPlan, DuplicatesAndIdentityCards) {
+    // The same picture twice: the first entry matches, so its message never
+    // completes the run; the last distinct path does.
+    std::vector<std::string> dup{"a.png", "a.png", "b.png"};
+    EXPECT_EQ(PlanResult(dup, "a.png", PicOcr, false).finished, 1u);
+    EXPECT_TRUE(PlanResult(dup, "b.png", PicOcr, false).complete);
+
+    // An identity-card run answers once, whatever path it names.
+    ResultPlan card = PlanResult({"front.jpg", "front.jpg"}, "front.jpg", IdCardOcr, false);
+    EXPECT_TRUE(card.complete);
+    EXPECT_TRUE(card.showResultPage);
+    EXPECT_FALSE(card.batchText);
+
+    // A path the list does not hold ends the run rather than leaving it busy.
+    EXPECT_TRUE(PlanResult(dup, "elsewhere.png", PicOcr, false).complete);
+}
+
+TEST(RunPlan, BatchTextFileNames) {
+    EXPECT_EQ(TextFileName(L"C:\\pics\\a.png", 1), L"a.png.txt");
+    EXPECT_EQ(TextFileName(L"C:/pics/b.jpg", 2), L"b.jpg.txt");
+    EXPECT_EQ(TextFileName(L"plain.bmp", 3), L"plain.bmp.txt");
+    EXPECT_EQ(TextFileName(L"C:\\pics\\", 3), L"3.txt");
+    EXPECT_EQ(TextFileName(L"", 7), L"7.txt");
+    EXPECT_TRUE(IsBatch(2, PicOcr));
+    EXPECT_FALSE(IsBatch(2, IdCardOcr));
+    EXPECT_FALSE(IsBatch(1, PicOcr));
+}
+
+TEST(RunPlan, AnimationWrapsAfterFrame43) {
+    EXPECT_EQ(NextAnimationFrame(0), 1);
+    EXPECT_EQ(NextAnimationFrame(42), 43);
+    EXPECT_EQ(NextAnimationFrame(43), 0);
+    EXPECT_EQ(AnimationImage(1), L"file = '../default/gif/scan.png' source = '191,0,382,158'");
+    EXPECT_EQ(AnimationImage(43), L"file = '../default/gif/scan.png' source = '8213,0,8404,158'");
+    EXPECT_EQ(AnimationImage(0), L"file = '../default/gif/scan.png' source = '0,0,191,158'");
+}
+
+TEST(TextFormat, ArgumentsInOrderAndNothingElse) {
+    EXPECT_EQ(FormatText(L"正在识别第 %d/%d 张：%s", {2, 3, std::wstring(L"b.jpg")}), L"正在识别第 2/3 张：b.jpg");
+    EXPECT_EQ(FormatText(L"100%% %s", {std::wstring(L"done")}), L"100% done");
+    // Missing arguments give nothing; unknown conversions stay as written.
+    EXPECT_EQ(FormatText(L"%s and %s", {std::wstring(L"one")}), L"one and ");
+    EXPECT_EQ(FormatText(L"%x %n %", {5}), L"%x %n %");
+    EXPECT_EQ(FormatText(L"%d", {-12}), L"-12");
+}
+
+TEST(IntakeRules, AcceptedDropExtensions) {
+    for (const wchar_t* ok : {L"a.png", L"B.PNG", L"c.Jpeg", L"d.jpg", L"e.BMP", L"dir.x\\f.jpeg"})
+        EXPECT_TRUE(IsAcceptedPictureName(ok)) << ok;
+    for (const wchar_t* no : {L"a.gif", L"b.tif", L"png", L"c.png.txt", L"d.", L"e.jpe", L""})
+        EXPECT_FALSE(IsAcceptedPictureName(no)) << no;
+}
+
+TEST(IntakeRules, OpenDialogSelections) {
+    using V = std::vector<std::wstring>;
+    const wchar_t multi[] = L"C:\\pics\0a.png\0b.jpg\0\0";
+    EXPECT_EQ(SelectedFiles(multi, std::size(multi), 8), (V{L"C:\\pics\\a.png", L"C:\\pics\\b.jpg"}));
+    const wchar_t single[] = L"C:\\pics\\a.png\0";
+    EXPECT_EQ(SelectedFiles(single, std::size(single), 8), (V{L"C:\\pics\\a.png"}));
+    const wchar_t root[] = L"C:\\\0a.png\0b.png\0\0";
+    EXPECT_EQ(SelectedFiles(root, std::size(root), 4), (V{L"C:\\a.png", L"C:\\b.png"}));
+    // A buffer without its closing NUL stops at its end instead of reading past it.
+    const wchar_t cut[] = {L'C', L'\0', L'a', L'b'};
+    EXPECT_EQ(SelectedFiles(cut, std::size(cut), 2), (V{L"C\\ab"}));
+    EXPECT_TRUE(SelectedFiles(single, std::size(single), 0).empty());
+    EXPECT_TRUE(SelectedFiles(single, std::size(single), 99).empty());
+}
+
+TEST(IntakeRules, FileIconsAndSizeTexts) {
+    EXPECT_EQ(FileIconImage(1), L"../default/images/fileicon1.png");
+    EXPECT_EQ(FileIconImage(3), L"../default/images/fileicon3.png");
+    EXPECT_EQ(FileIconImage(4), L"../default/images/fileicon4.png");
+    EXPECT_EQ(FileIconImage(57), L"../default/images/fileicon4.png");
+
+    struct Row {
+        uint64_t bytes;
+        const wchar_t* text;
+    } rows[] = {
+        {0, L""},
+        {1, L"1 字节"},
+        {1023, L"1023 字节"},
+        {1024, L"1.00 K"},
+        {1536, L"1.50 K"},
+        {1048575, L"1024.00 K"},
+        {1048576, L"1.00 M"},
+        {5ull << 30, L"5120.00 M"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(FileSizeText(r.bytes, L"%d 字节"), r.text) << r.bytes;
+}
+
+TEST(OutputFolder, FreeNameRule) {
+    EXPECT_EQ(OutputFolderCandidate(L"D:\\out", L"识别结果", 0), L"D:\\out\\识别结果");
+    EXPECT_EQ(OutputFolderCandidate(L"D:\\", L"r", 2), L"D:\\r2");
+    std::set<std::wstring> taken{L"D:\\out\\r", L"D:\\out\\r1"};
+    auto exists = [&](const std::wstring& p) { return taken.count(p) != 0; };
+    EXPECT_EQ(FirstFreeOutputFolder(L"D:\\out", L"r", exists), L"D:\\out\\r2");
+    EXPECT_EQ(FirstFreeOutputFolder(L"D:\\other", L"r", exists), L"D:\\other\\r");
+}
+
+TEST(SettingsValues, HotKeyAndImageSizes) {
+    EXPECT_EQ(ComposeHotKey(0x73, 0), 0x00730000u);  // F4, the default
+    uint32_t ctrlShiftA = ComposeHotKey('A', 2 | 4);
+    EXPECT_EQ(HotKeyVirtualKey(ctrlShiftA), 'A');
+    EXPECT_EQ(HotKeyModifiers(ctrlShiftA), 6);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ComboIndexForMaxImageSize(MaxImageSizeForComboIndex(i)), i);
+    EXPECT_EQ(MaxImageSizeForComboIndex(2), 4096);
+    EXPECT_EQ(ComboIndexForMaxImageSize(3000), -1);
+    EXPECT_EQ(MaxImageSizeForComboIndex(-1), 0);
+    EXPECT_EQ(MaxImageSizeForComboIndex(3), 0);
+}

@@ -88,46 +88,46 @@ void DrawBorder(HDC hdc, const RECT& rc, DWORD argb, int size, int radius) {
 
 bool DrawImage(HDC hdc, CPaintManagerUI* manager, const RECT& rc, const std::wstring& text) {
     if (!manager || text.empty()) return false;
-    auto spec = core::ParseImageSpec(text);
-    if (!spec || spec->empty()) return false;
-    Gdiplus::Bitmap* bitmap = manager->GetImage(spec->file);
+    auto desc = core::ParseImageSpec(text);
+    if (!desc || desc->empty()) return false;
+    Gdiplus::Bitmap* bitmap = manager->GetImage(desc->file);
     if (!bitmap) return false;
     core::Rect source{0, 0, (int)bitmap->GetWidth(), (int)bitmap->GetHeight()};
-    if (spec->source) {
-        source = *spec->source;
+    if (desc->source) {
+        source = *desc->source;
         source.right = std::min(source.right, (int)bitmap->GetWidth());
         source.bottom = std::min(source.bottom, (int)bitmap->GetHeight());
     }
     core::Rect dest{rc.left, rc.top, rc.right, rc.bottom};
-    if (spec->dest) {
-        dest = {rc.left + manager->Scale(spec->dest->left), rc.top + manager->Scale(spec->dest->top),
-                rc.left + manager->Scale(spec->dest->right), rc.top + manager->Scale(spec->dest->bottom)};
+    if (desc->dest) {
+        dest = {rc.left + manager->Scale(desc->dest->left), rc.top + manager->Scale(desc->dest->top),
+                rc.left + manager->Scale(desc->dest->right), rc.top + manager->Scale(desc->dest->bottom)};
     }
     if (source.empty() || dest.empty()) return false;
-    core::Rect corner = spec->corner;
+    core::Rect corner = desc->corner;
     corner = {manager->Scale(corner.left), manager->Scale(corner.top), manager->Scale(corner.right),
               manager->Scale(corner.bottom)};
     // Corners are given in source pixels; scaled only for the destination.
     core::NinePatch patch = core::SliceNine(source, dest, corner);
-    if (spec->corner == core::Rect{}) {
+    if (desc->corner == core::Rect{}) {
         patch = core::NinePatch{};
         patch.src[4] = source;
         patch.dst[4] = dest;
     } else {
-        core::NinePatch srcSlices = core::SliceNine(source, source, spec->corner);
+        core::NinePatch srcSlices = core::SliceNine(source, source, desc->corner);
         for (int i = 0; i < 9; ++i) patch.src[i] = srcSlices.src[i];
     }
 
     // Nine-part pictures and pictures shown at their own size are copied
     // exactly with AlphaBlend; only scaled whole pictures go through GDI+.
-    bool nine = !(spec->corner == core::Rect{});
+    bool nine = !(desc->corner == core::Rect{});
     bool sameSize = source.width() == dest.width() && source.height() == dest.height();
     if (nine || sameSize) {
-        HBITMAP dib = manager->GetImageBitmap(spec->file);
+        HBITMAP dib = manager->GetImageBitmap(desc->file);
         if (!dib) return false;
         HDC mem = CreateCompatibleDC(hdc);
         HGDIOBJ old = SelectObject(mem, dib);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, (BYTE)spec->fade, AC_SRC_ALPHA};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, (BYTE)desc->fade, AC_SRC_ALPHA};
         for (int i = 0; i < 9; ++i) {
             const core::Rect& s = patch.src[i];
             const core::Rect& d = patch.dst[i];
@@ -143,9 +143,9 @@ bool DrawImage(HDC hdc, CPaintManagerUI* manager, const RECT& rc, const std::wst
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     Gdiplus::ImageAttributes attributes;
     attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-    if (spec->fade < 255) {
+    if (desc->fade < 255) {
         Gdiplus::ColorMatrix m = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0},
-                                   {0, 0, 0, spec->fade / 255.0f, 0}, {0, 0, 0, 0, 1}}};
+                                   {0, 0, 0, desc->fade / 255.0f, 0}, {0, 0, 0, 0, 1}}};
         attributes.SetColorMatrix(&m);
     }
     g.DrawImage(bitmap, Gdiplus::Rect(dest.left, dest.top, dest.width(), dest.height()), source.left, source.top,

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   struct TiffCase {
     const char* name;
     const Raster* raster;
-    TiffSpec spec;
+    TiffSpec desc;
   } tiffs[] = {
       {"TIFF 1-bit T.6 (G4)", &text, {.compression = COMPRESSION_CCITTFAX4}},
       {"TIFF 1-bit T.4 2-D (G3)", &text, {.compression = COMPRESSION_CCITTFAX3, .group3Options = GROUP3OPT_2DENCODING}},
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
       {"TIFF RGB LZW (half page)", &colour, {.compression = COMPRESSION_LZW, .photometric = PHOTOMETRIC_RGB, .rowsPerStrip = 64}},
   };
   for (const TiffCase& c : tiffs) {
-    const std::string path = dir.Write(std::string("p") + std::to_string(&c - tiffs) + ".tif", MakeTiff(*c.raster, c.spec));
+    const std::string path = dir.Write(std::string("p") + std::to_string(&c - tiffs) + ".tif", MakeTiff(*c.raster, c.desc));
     Compare(c.name, path, LibTiffFromFile, uint64_t(c.raster->width) * c.raster->height);
   }
   Raster indexes = grey;

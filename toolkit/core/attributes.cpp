@@ -87,12 +87,12 @@ bool ParseBool(std::wstring_view text) {
 }
 
 std::optional<ImageSpec> ParseImageSpec(std::wstring_view text) {
-    ImageSpec spec;
+    ImageSpec desc;
     std::wstring_view rest = Trim(text);
-    if (rest.empty()) return spec;
+    if (rest.empty()) return desc;
     if (rest.find(L'=') == std::wstring_view::npos || rest.find(L'\'') == std::wstring_view::npos) {
-        spec.file = std::wstring(rest);
-        return spec;
+        desc.file = std::wstring(rest);
+        return desc;
     }
     while (!(rest = Trim(rest)).empty()) {
         size_t eq = rest.find(L'=');
@@ -105,25 +105,25 @@ std::optional<ImageSpec> ParseImageSpec(std::wstring_view text) {
         std::wstring_view value = rest.substr(1, close - 1);
         rest.remove_prefix(close + 1);
         if (key == L"file" || key == L"res") {
-            spec.file = std::wstring(value);
+            desc.file = std::wstring(value);
         } else if (key == L"source") {
-            spec.source = ParseRect(value);
-            if (!spec.source) return std::nullopt;
+            desc.source = ParseRect(value);
+            if (!desc.source) return std::nullopt;
         } else if (key == L"corner") {
             auto corner = ParseRect(value);
             if (!corner) return std::nullopt;
-            spec.corner = *corner;
+            desc.corner = *corner;
         } else if (key == L"dest") {
-            spec.dest = ParseRect(value);
-            if (!spec.dest) return std::nullopt;
+            desc.dest = ParseRect(value);
+            if (!desc.dest) return std::nullopt;
         } else if (key == L"fade") {
             auto fade = ParseInt(value);
             if (!fade || *fade < 0 || *fade > 255) return std::nullopt;
-            spec.fade = *fade;
+            desc.fade = *fade;
         }
         // Other keys (mask, hole, ...) are accepted and ignored.
     }
-    return spec;
+    return desc;
 }
 
 std::wstring ResolveSkinPath(std::wstring_view folder, std::wstring_view reference) {

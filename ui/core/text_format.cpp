@@ -13,11 +13,11 @@ std::wstring FormatText(std::wstring_view format, std::initializer_list<TextArg>
             out += c;
             continue;
         }
-        wchar_t spec = format[i + 1];
-        if (spec == L'%') {
+        wchar_t desc = format[i + 1];
+        if (desc == L'%') {
             out += L'%';
             ++i;
-        } else if (spec == L'd' || spec == L's') {
+        } else if (desc == L'd' || desc == L's') {
             if (next < list.size()) {
                 const TextArg& a = *list[next];
                 if (const auto* n = std::get_if<long long>(&a)) out += std::to_wstring(*n);

@@ -342,25 +342,25 @@ int ReadFromBytes(GifFileType* gif, GifByteType* data, int length) {
 
 }  // namespace
 
-Bytes MakeGif(const Raster& indexes, const GifSpec& spec) {
+Bytes MakeGif(const Raster& indexes, const GifSpec& desc) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteToBytes, &error);
   if (!gif) return {};
-  const int entries = 1 << spec.colourBits;
+  const int entries = 1 << desc.colourBits;
   std::vector<GifColorType> colours(static_cast<size_t>(entries));
   for (int i = 0; i < entries; ++i)
     colours[size_t(i)] = {GifByteType(i * 37 + 11), GifByteType(255 - i * 13), GifByteType(i * 5)};
   ColorMapObject* global = GifMakeMapObject(entries, colours.data());
   for (auto& c : colours) c.Red = GifByteType(c.Red ^ 0x5A);
-  ColorMapObject* local = spec.localTable ? GifMakeMapObject(entries, colours.data()) : nullptr;
+  ColorMapObject* local = desc.localTable ? GifMakeMapObject(entries, colours.data()) : nullptr;
   EGifSetGifVersion(gif, true);
-  bool ok = EGifPutScreenDesc(gif, int(indexes.width), int(indexes.height), spec.colourBits, 0,
-                              spec.localTable ? nullptr : global) == GIF_OK;
-  ok = ok && EGifPutImageDesc(gif, 0, 0, int(indexes.width), int(indexes.height), spec.interlaced, local) == GIF_OK;
+  bool ok = EGifPutScreenDesc(gif, int(indexes.width), int(indexes.height), desc.colourBits, 0,
+                              desc.localTable ? nullptr : global) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, 0, 0, int(indexes.width), int(indexes.height), desc.interlaced, local) == GIF_OK;
   // giflib takes lines in the order of the passes for interlaced images.
   std::vector<uint32_t> order;
-  if (spec.interlaced) {
+  if (desc.interlaced) {
     const uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int p = 0; p < 4; ++p)
       for (uint32_t y = start[p]; y < indexes.height; y += step[p]) order.push_back(y);

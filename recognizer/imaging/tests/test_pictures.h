@@ -39,7 +39,7 @@ struct BmpSpec {
   std::vector<uint32_t> palette;  // 0x00RRGGBB
   Bytes pixelData;                // as stored in the file (bottom-up, padded)
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpSpec& desc);
 // Pixel data of an uncompressed BMP for a raster (24-bit rasters in RGB order).
 Bytes BmpPixelData(const Raster& r);
 
@@ -56,7 +56,7 @@ struct TiffSpec {
   bool bigEndian = false;
   std::vector<uint16_t> colorMap;  // red, then green, then blue
 };
-Bytes MakeTiff(const Raster& r, const TiffSpec& spec);
+Bytes MakeTiff(const Raster& r, const TiffSpec& desc);
 
 // Decodes with libtiff into the raw layout of our blocks (rows of
 // RowBytes, orientation not applied); false when libtiff fails.
@@ -92,7 +92,7 @@ struct GifSpec {
   bool interlaced = false;
   bool localTable = false;  // the image's own table instead of the global one
 };
-Bytes MakeGif(const Raster& indexes, const GifSpec& spec);
+Bytes MakeGif(const Raster& indexes, const GifSpec& desc);
 bool GiflibDecode(const Bytes& file, Raster& indexes, Bytes& palette, std::string& why);
 
 // --- JPEG through libjpeg.

@@ -16,7 +16,7 @@ TEST(TiffReader, AgreesWithLibtiffOnEveryCoding) {
   struct Case {
     const char* name;
     uint32_t bits;
-    TiffSpec spec;
+    TiffSpec desc;
     uint32_t width = 203, height = 61;
   };
   const std::vector<uint16_t> colorMap = [] {
@@ -59,7 +59,7 @@ TEST(TiffReader, AgreesWithLibtiffOnEveryCoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Raster r = MakeRaster(c.width, c.height, c.bits, c.width ^ c.bits);
-    Bytes file = MakeTiff(r, c.spec);
+    Bytes file = MakeTiff(r, c.desc);
     ASSERT_FALSE(file.empty());
     Raster reference;
     ASSERT_TRUE(LibTiffRaw(file, reference));
@@ -75,8 +75,8 @@ TEST(TiffReader, AgreesWithLibtiffOnEveryCoding) {
                                ours.rows.begin() + ptrdiff_t(r.RowBytes() * (y + 1)),
                                reference.rows.begin() + ptrdiff_t(r.RowBytes() * y));
     EXPECT_EQ(wrongRows, 0u);
-    EXPECT_EQ(reader->photometric(), c.spec.photometric);
-    if (c.spec.photometric == PHOTOMETRIC_PALETTE) {
+    EXPECT_EQ(reader->photometric(), c.desc.photometric);
+    if (c.desc.photometric == PHOTOMETRIC_PALETTE) {
       const uint8_t* palette = block->pixels() + r.RowBytes() * r.height;
       ASSERT_EQ(block->size(), kImageBlockHeaderSize + r.RowBytes() * r.height + 3 * 256);
       for (size_t i : {size_t(0), size_t(1), size_t(200), size_t(255)}) {

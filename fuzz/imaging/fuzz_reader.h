@@ -13,6 +13,9 @@ namespace kova::imaging {
 inline int FuzzReader(PictureFormat format, const uint8_t* data, size_t size) {
   static const bool quiet = [] {
     SetReaderMessageHook([](const std::string&, const char*, unsigned) {});
+    // Giant declared sizes fail at the allocation instead of zeroing hundreds
+    // of megabytes per input; the decoders run the same code on small blocks.
+    SetMaxImageBlockBytes(size_t(2) << 20);
     return true;
   }();
   (void)quiet;

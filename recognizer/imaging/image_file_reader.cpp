@@ -1,5 +1,6 @@
 #include "image_file_reader.h"
 
+#include <atomic>
 #include <cctype>
 
 namespace kova::imaging {
@@ -57,9 +58,16 @@ bool ImageFileReader::ReadAllowed() {
   return true;
 }
 
+namespace {
+std::atomic<size_t> blockLimit{kMaxImageBlockBytes};
+}  // namespace
+
+size_t MaxImageBlockBytes() { return blockLimit.load(std::memory_order_relaxed); }
+void SetMaxImageBlockBytes(size_t bytes) { blockLimit.store(bytes, std::memory_order_relaxed); }
+
 ImageBlockHandle ImageFileReader::AllocateBlock(size_t paletteEntries) {
   size_t size = kImageBlockHeaderSize + RowBytes() * height_ + 3 * paletteEntries;
-  ImageBlockHandle block = size <= kMaxImageBlockBytes ? ImageBlock::Allocate(size) : nullptr;
+  ImageBlockHandle block = size <= MaxImageBlockBytes() ? ImageBlock::Allocate(size) : nullptr;
   if (!block) {
     Fail("error allocating memory .");
     return nullptr;

@@ -105,6 +105,11 @@ inline constexpr uint32_t kMaxImageHeight = 32767;
 // No picture block grows beyond this (an A3 page at 600 dpi in colour needs
 // about 210 MB); larger ones fail as memory that is not there.
 inline constexpr size_t kMaxImageBlockBytes = size_t(512) << 20;
+// The block limit in force (kMaxImageBlockBytes unless lowered). Fuzzing
+// lowers it so that giant declared sizes fail at once instead of filling
+// memory on every input.
+size_t MaxImageBlockBytes();
+void SetMaxImageBlockBytes(size_t bytes);
 
 // Brightness used to decide whether a two-entry palette is black-on-white.
 inline uint32_t Brightness1000(uint8_t r, uint8_t g, uint8_t b) { return 299u * r + 587u * g + 114u * b; }

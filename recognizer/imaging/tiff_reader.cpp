@@ -341,7 +341,7 @@ ImageBlockHandle TiffFileReader::ReadImage() {
     const size_t tileRowBytes = (size_t(tileWidth_) * bitsPerPixel_ + 7) / 8;
     std::vector<uint8_t> tile;
     try {
-      if (tileRowBytes * tileLength_ > kMaxImageBlockBytes) throw std::bad_alloc();
+      if (tileRowBytes * tileLength_ > MaxImageBlockBytes()) throw std::bad_alloc();
       tile.resize(tileRowBytes * tileLength_);
     } catch (const std::bad_alloc&) {
       return Fail("error allocating memory ."), nullptr;

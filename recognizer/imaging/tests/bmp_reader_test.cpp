@@ -186,5 +186,21 @@ TEST(BmpReader, FailuresGiveTheirTexts) {
   }
 }
 
+TEST(BmpReader, BlockLimitRefusesLargerPictures) {
+  BmpSpec s;
+  s.width = 100;
+  s.height = 100;
+  s.bitCount = 24;
+  s.pixelData = Bytes(100 * 300, 0x80);
+  const Bytes file = MakeBmp(s);
+  SetMaxImageBlockBytes(20000);  // the block needs 30000 bytes of pixels
+  BmpFileReader limited(file.data(), file.size());
+  EXPECT_FALSE(limited.ReadImage());
+  EXPECT_EQ(limited.errorText(), "error allocating memory .");
+  SetMaxImageBlockBytes(kMaxImageBlockBytes);
+  BmpFileReader reader(file.data(), file.size());
+  EXPECT_TRUE(reader.ReadImage());
+}
+
 }  // namespace
 }  // namespace kova::imaging::testing

@@ -1,5 +1,4 @@
-// What the start-up hands to the usage-report client. The report module
-// implements this; kovaOCR.exe links a placeholder while it is missing.
+// What the start-up hands to the usage-report client (service/report).
 #pragma once
 #include <string>
 
@@ -11,6 +10,7 @@ struct ReportClientSettings {
     std::wstring channelCode;   // partnerId
     std::wstring version;       // installed version from the registry
     int osBits = 32;            // OsBitness()
+    std::string aesKey;         // oem.ini [Service] ReportAesKey (16 characters)
 };
 
 void ConfigureReportClient(const ReportClientSettings& settings);

@@ -58,6 +58,7 @@ void ConfigureReports() {
     settings.channelCode = env.partnerId;
     settings.version = ReadInstalledVersion();
     settings.osBits = OsBitness();
+    settings.aesKey = env.reportAesKey;
     ConfigureReportClient(settings);
 }
 

@@ -143,6 +143,15 @@ AnswerReading ReadServiceAnswer(const Json::Value& answer, OcrRequestType pictur
             out.message = Message(cloudOnly ? L"CURL_NONETWORK" : L"OCRNotResult", 64);
             return out;
         }
+        if (transportCode != 0) {
+            // Any other transport failure (refused connection, a certificate
+            // that does not verify, ...) is an error, not a picture without text.
+            ServiceMessage m = Message(L"CURL_FAILED", 16);
+            m.formatted = true;
+            m.argument = std::to_wstring(transportCode);
+            out.message = std::move(m);
+            return out;
+        }
         int serviceCode = answer["error_code"].asInt();
         if (serviceCode != 0) {
             ServiceMessage m = Message(L"AIPError" + std::to_wstring(serviceCode), 16);

@@ -51,7 +51,10 @@ CliRun RunCli(const std::vector<std::wstring>& args, bool withService = true,
     si.hStdError = errWrite;
     PROCESS_INFORMATION pi = {};
     CliRun run;
-    BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Without a console of its own: a console host started for it would
+    // inherit the pipes and could keep them open after the program ended.
+    BOOL started =
+        CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (started) {
@@ -256,4 +259,7 @@ TEST_F(CliTest, WrongPinnedCaIsRefused) {
     CliRun run = RunCli({L"--cloud", L"--host", Widen(service_double::Host()), L"--ca", cmdCa, Picture(L"a.png", "secret text")}, false);
     EXPECT_EQ(service_double::Requests().size(), 0u);
     EXPECT_EQ(run.out.find("secret text"), std::string::npos);
+    // The refusal is an error the user sees, not a picture without text.
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"CURL_FAILED"}) << run.err;
+    EXPECT_EQ(run.exitCode, 1);
 }

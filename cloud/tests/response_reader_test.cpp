@@ -39,34 +39,35 @@ std::vector<std::wstring> Lines(const AnswerReading& r) {
 
 }  // namespace
 
-TEST(ReadServiceAnswer, TransportFailures) {
+TEST(ReadServiceAnswer, TransportFailuresShowAMessageAndGiveNoResult) {
     struct Case {
         int code;
         bool highQuality;
         OcrRequestType type;
-        const wchar_t* key;  // nullptr: a result without lines
+        const wchar_t* key;
+        unsigned style;
     } cases[] = {
-        {28, true, GeneralTextCloud, L"CURL_TIMEOUT"},
-        {28, false, GeneralText, L"CURL_TIMEOUT"},
-        {6, true, GeneralTextCloud, L"CURL_NONETWORK"},
-        {6, false, GeneralText, L"OCRNotResult"},
-        {6, false, IdCardFront, L"CURL_NONETWORK"},  // type above 4 ignores the setting
-        {6, false, AccountPermit, L"CURL_NONETWORK"},
-        {7, true, GeneralTextCloud, nullptr},
-        {60, true, BankCard, nullptr},
+        {28, true, GeneralTextCloud, L"CURL_TIMEOUT", 64},
+        {28, false, GeneralText, L"CURL_TIMEOUT", 64},
+        {6, true, GeneralTextCloud, L"CURL_NONETWORK", 64},
+        {6, false, GeneralText, L"OCRNotResult", 64},
+        {6, false, IdCardFront, L"CURL_NONETWORK", 64},  // type above 4 ignores the setting
+        {6, false, AccountPermit, L"CURL_NONETWORK", 64},
+        // Other failures are errors with their code, never "no text found".
+        {7, true, GeneralTextCloud, L"CURL_FAILED", 16},   // connection refused
+        {60, true, BankCard, L"CURL_FAILED", 16},          // certificate not trusted
+        {35, false, GeneralText, L"CURL_FAILED", 16},      // TLS handshake failed
     };
     for (const Case& c : cases) {
         AnswerReading r = Read("{\"curl_error_code\":" + std::to_string(c.code) + "}", c.type,
                                c.type == IdCardFront ? IdCardPair : c.type, c.highQuality);
-        if (c.key) {
-            EXPECT_EQ(r.result, nullptr) << c.code;
-            ASSERT_TRUE(r.message) << c.code;
-            EXPECT_EQ(r.message->key, c.key);
-            EXPECT_EQ(r.message->style, 64u);
-        } else {
-            ASSERT_NE(r.result, nullptr) << c.code;
-            EXPECT_TRUE(r.result->lines.empty());
-            EXPECT_FALSE(r.message);
+        EXPECT_EQ(r.result, nullptr) << c.code;
+        ASSERT_TRUE(r.message) << c.code;
+        EXPECT_EQ(r.message->key, c.key);
+        EXPECT_EQ(r.message->style, c.style);
+        EXPECT_EQ(r.message->formatted, c.style == 16) << c.code;
+        if (r.message->formatted) {
+            EXPECT_EQ(r.message->argument, std::to_wstring(c.code));
         }
     }
 }

@@ -1,0 +1,166 @@
+#include "report_client.h"
+
+#include <wininet.h>
+
+#include <vector>
+
+#include "image_shrink.h"
+#include "report_payload.h"
+
+namespace report {
+namespace {
+
+std::string ToAnsi(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+
+// A string value, or nothing when it is not there.
+bool ReadString(HKEY root, const std::wstring& subKey, const wchar_t* name, std::wstring& value) {
+    DWORD type = 0, size = 0;
+    if (RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_SZ, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_SZ, &type, buffer.data(), &size) != ERROR_SUCCESS)
+        return false;
+    value = buffer.data();
+    return true;
+}
+
+// An opaque identifier of the device: the digest of the system's machine
+// id, so that the id itself never leaves the machine.
+std::string DeviceCode() {
+    std::wstring machineGuid;
+    if (!ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid", machineGuid) ||
+        machineGuid.empty())
+        return {};
+    return Md5Hex(ToAnsi(machineGuid));
+}
+
+struct InternetHandle {
+    HINTERNET h;
+    ~InternetHandle() {
+        if (h) InternetCloseHandle(h);
+    }
+};
+
+}  // namespace
+
+ReportClient& Reports() {
+    static ReportClient client;
+    return client;
+}
+
+void ReportClient::Configure(const ReportClientSettings& s, const ReportRegistry& registry) {
+    registry_ = registry;
+    host_ = s.host;
+    appId_ = s.appId;
+    appApiId_ = s.apiId;
+    osBit_ = s.osBits;
+    channelCode_ = ToAnsi(s.channelCode);
+    version_ = ToAnsi(s.version);
+    os_ = ToAnsi(s.osName);
+    aesKey_ = s.aesKey;
+    machineCode_ = DeviceCode();
+}
+
+std::wstring ReportClient::GetAdId(bool derive) {
+    std::wstring adId;
+    if (ReadString(registry_.userRoot, registry_.subKey, L"AdId", adId)) return adId;
+    if (!derive) return {};
+    std::wstring installer;
+    if (!ReadString(registry_.machineRoot, registry_.subKey, L"InstallerName", installer)) return {};
+    adId = AdIdFromInstallerName(installer);
+    if (adId.empty()) return {};
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(registry_.userRoot, registry_.subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        // Stored without its terminating null, as the installer's tools expect.
+        RegSetValueExW(key, L"AdId", 0, REG_SZ, reinterpret_cast<const BYTE*>(adId.c_str()),
+                       DWORD(adId.size() * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    return adId;
+}
+
+std::string ReportClient::BuildBody(int typeId) {
+    ReportFields f;
+    f.appId = appId_;
+    f.appApiId = appApiId_;
+    f.typeId = typeId;
+    f.osBit = osBit_;
+    f.channelCode = channelCode_;
+    f.version = version_;
+    f.machineCode = machineCode_;
+    f.os = os_;
+    f.adId = ToAnsi(GetAdId(typeId == kInstallReport));
+    return EncodeReportBody(ReportJson(f), aesKey_);
+}
+
+bool ReportClient::SendAction(int typeId) {
+    if (host_.empty()) return false;
+    body_ = BuildBody(typeId);
+    if (body_.empty()) return false;  // no usable key
+    std::wstring answer;
+    if (!PostForm(L"http://" + host_ + L"/action.ashx", body_, answer)) return false;
+    return _wtoi(answer.c_str()) >= 1;
+}
+
+bool ReportClient::PostForm(const std::wstring& url, const std::string& body, std::wstring& answer) {
+    answer.clear();
+    wchar_t host[261] = {}, path[261] = {};
+    URL_COMPONENTSW parts = {};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = 261;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = 261;
+    if (!InternetCrackUrlW(url.c_str(), 0, 0, &parts)) return false;
+
+    InternetHandle session{InternetOpenW(L"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
+    if (!session.h) return false;
+    // A report must not hold up its caller for long (the uninstall report
+    // runs before the program ends).
+    DWORD connectMs = 5000, receiveMs = 10000;
+    InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
+    InternetSetOptionW(session.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof receiveMs);
+    InternetHandle connection{
+        InternetConnectW(session.h, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
+    if (!connection.h) return false;
+    InternetHandle request{HttpOpenRequestW(connection.h, L"POST", path, nullptr, nullptr, nullptr,
+                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
+    if (!request.h) return false;
+    static const wchar_t kHeaders[] = L"Content-Type: application/x-www-form-urlencoded";
+    if (!HttpSendRequestW(request.h, kHeaders, DWORD(-1), const_cast<char*>(body.data()), DWORD(body.size())))
+        return false;
+
+    DWORD length = 0, size = sizeof length;
+    if (!HttpQueryInfoW(request.h, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+        return true;  // sent, but nothing to read
+    std::string bytes(length, '\0');
+    DWORD got = 0;
+    while (got < length) {
+        DWORD n = 0;
+        if (!InternetReadFile(request.h, bytes.data() + got, length - got, &n) || n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    answer = FromUtf8(bytes);
+    return true;
+}
+
+}  // namespace report
+
+void ConfigureReportClient(const ReportClientSettings& settings) { report::Reports().Configure(settings); }
+
+void SendUninstallReport() { report::Reports().SendAction(report::kUninstallReport); }

@@ -1,0 +1,182 @@
+// The report client against a plain HTTP double on a loopback port, and the
+// uninstall report of kovaOCR.exe.
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "http_double.h"
+#include "report_client.h"
+#include "report_payload.h"
+#include "test_support.h"
+
+using namespace report;
+using namespace testing_support;
+
+namespace {
+
+const char kKey[] = "Qv7%Lp!204$WUDAF";
+
+class ReportClientTest : public ::testing::Test {
+protected:
+    ReportClientTest() : profile_(L"report_client") {}
+
+    ReportClientSettings Settings(const std::wstring& host) {
+        ReportClientSettings s;
+        s.host = host;
+        s.osName = L"windows10";
+        s.channelCode = L"7";
+        s.version = L"2.0.1";
+        s.osBits = 64;
+        s.aesKey = kKey;
+        return s;
+    }
+    ReportRegistry Registry() {
+        ReportRegistry r;
+        r.machineRoot = HKEY_CURRENT_USER;
+        r.userRoot = HKEY_CURRENT_USER;
+        r.subKey = profile_.registryKey();
+        return r;
+    }
+    void SetInstallerName(const wchar_t* name) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, profile_.registryKey().c_str(), L"InstallerName", REG_SZ, name,
+                        DWORD((wcslen(name) + 1) * sizeof(wchar_t)));
+    }
+    // The stored AdId; empty when there is none.
+    std::wstring StoredAdId() {
+        wchar_t value[64] = {};
+        DWORD size = sizeof value;
+        if (RegGetValueW(HKEY_CURRENT_USER, profile_.registryKey().c_str(), L"AdId", RRF_RT_REG_SZ, nullptr, value,
+                         &size) != ERROR_SUCCESS)
+            return {};
+        return value;
+    }
+    // The body a report of these fields must carry.
+    std::string Expected(const ReportClient& client, int typeId, const std::string& adId) {
+        ReportFields f;
+        f.typeId = typeId;
+        f.osBit = 64;
+        f.channelCode = "7";
+        f.version = "2.0.1";
+        f.machineCode = client.machineCode();
+        f.os = "windows10";
+        f.adId = adId;
+        return EncodeReportBody(ReportJson(f), kKey);
+    }
+
+    TestProfile profile_;
+    HttpDouble host_;
+};
+
+}  // namespace
+
+TEST_F(ReportClientTest, PostsTheEncryptedPayloadAndReadsTheAnswer) {
+    ASSERT_TRUE(host_.listening());
+    ReportClient client;
+    client.Configure(Settings(host_.host()), Registry());
+    EXPECT_EQ(client.machineCode().size(), 32u) << "the digest of the machine id";
+
+    struct Case {
+        HttpDouble::Reply reply;
+        bool accepted;
+    } cases[] = {
+        {{200, "1"}, true},
+        {{200, "12"}, true},
+        {{200, "0"}, false},
+        {{200, "error"}, false},
+        {{200, "1", false}, false},  // no Content-Length: nothing is read
+        {{500, ""}, false},
+    };
+    std::vector<HttpDouble::Reply> replies;
+    for (const Case& c : cases) replies.push_back(c.reply);
+    host_.Script(replies);
+    for (const Case& c : cases) EXPECT_EQ(client.SendAction(kDailyCheckReport), c.accepted) << c.reply.body;
+
+    auto requests = host_.Requests();
+    ASSERT_EQ(requests.size(), std::size(cases));
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/action.ashx");
+    EXPECT_NE(requests[0].headers.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos)
+        << requests[0].headers;
+    EXPECT_EQ(requests[0].body, Expected(client, kDailyCheckReport, ""));
+}
+
+TEST_F(ReportClientTest, InstallReportDerivesTheAdIdOnce) {
+    ReportClient client;
+    client.Configure(Settings(host_.host()), Registry());
+    SetInstallerName(L"C:\\Downloads\\KovaOCRSetup_1234.exe");
+    host_.Script({{200, "1"}, {200, "1"}, {200, "1"}});
+
+    // Other reports only read the AdId: none is stored yet.
+    EXPECT_TRUE(client.SendAction(kDailyCheckReport));
+    EXPECT_EQ(StoredAdId(), L"");
+    // The install report derives and stores it.
+    EXPECT_TRUE(client.SendAction(kInstallReport));
+    EXPECT_EQ(StoredAdId(), L"1234");
+    // From now on every report carries it, and a stored one is never replaced.
+    SetInstallerName(L"KovaOCRSetup_999.exe");
+    EXPECT_TRUE(client.SendAction(kInstallerDownloadedReport));
+    EXPECT_EQ(StoredAdId(), L"1234");
+
+    auto requests = host_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].body, Expected(client, kDailyCheckReport, ""));
+    EXPECT_EQ(requests[1].body, Expected(client, kInstallReport, "1234"));
+    EXPECT_EQ(requests[2].body, Expected(client, kInstallerDownloadedReport, "1234"));
+}
+
+TEST_F(ReportClientTest, NothingIsSentWithoutHostOrKeyAndAnUnreachableHostFails) {
+    ReportClient noHost;
+    noHost.Configure(Settings(L""), Registry());
+    EXPECT_FALSE(noHost.SendAction(kDailyCheckReport));
+
+    ReportClientSettings badKey = Settings(host_.host());
+    badKey.aesKey = "short";
+    ReportClient noKey;
+    noKey.Configure(badKey, Registry());
+    EXPECT_FALSE(noKey.SendAction(kDailyCheckReport));
+    EXPECT_TRUE(host_.Requests().empty());
+
+    // A port nobody listens on (the double's, once it is gone).
+    std::wstring closed;
+    {
+        HttpDouble gone;
+        closed = gone.host();
+    }
+    ReportClient unreachable;
+    unreachable.Configure(Settings(closed), Registry());
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(unreachable.SendAction(kDailyCheckReport));
+    EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
+TEST_F(ReportClientTest, UninstallSwitchSendsTheUninstallReport) {
+    // kovaOCR.exe reads the report host from oem.ini in its folder.
+    const std::wstring oem = BinFolder() + L"\\oem.ini";
+    const std::string saved = FileExists(oem) ? ReadFileBytes(oem) : std::string();
+    const bool hadOem = FileExists(oem);
+    const std::wstring wideHost = host_.host();
+    const std::string host(wideHost.begin(), wideHost.end());
+    ASSERT_TRUE(WriteFileBytes(oem, "[Partner]\r\nId=7\r\n[Service]\r\nReportHost=" + host + "\r\n"));
+    host_.Script({{200, "1"}});
+
+    int code = RunProcess(L"\"" + BinFolder() + L"\\kovaOCR.exe\" /uninstall", 60000);
+
+    if (hadOem) WriteFileBytes(oem, saved);
+    else DeleteFileW(oem.c_str());
+    EXPECT_EQ(code, 0);
+    auto requests = host_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/action.ashx");
+    // The uninstall report of a client configured as the program configures its own.
+    ReportClientSettings s;
+    s.host = host_.host();
+    wchar_t os[64] = {};
+    if (OsName(os, 64)) s.osName = os;
+    s.channelCode = L"7";
+    s.version = ReadInstalledVersion();
+    s.osBits = OsBitness();
+    s.aesKey = kKey;
+    ReportClient same;
+    same.Configure(s);
+    EXPECT_EQ(requests[0].body, same.BuildBody(kUninstallReport));
+    EXPECT_NE(requests[0].body, same.BuildBody(kDailyCheckReport));
+}

@@ -51,7 +51,8 @@ LRESULT CMainFrame::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handl
     // Drops from a program of another integrity level need the message let through.
     using FilterFn = BOOL(WINAPI*)(UINT, DWORD);
     if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-        if (auto filter = reinterpret_cast<FilterFn>(GetProcAddress(user32, "ChangeWindowMessageFilter")))
+        if (auto filter = reinterpret_cast<FilterFn>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter"))))
             filter(WM_DROPFILES, 1 /* MSGFLT_ADD */);
     }
     RegisterCaptureHotkey();

@@ -3,6 +3,8 @@
 #include "app/main_window.h"
 #include "cloud_settings.h"
 #include "main_frame.h"
+#include "plugins.h"
+#include "screen_cutting.h"
 
 using namespace toolkit;
 
@@ -21,11 +23,23 @@ void EnsureSkinConfigured(HINSTANCE instance) {
         CPaintManagerUI::SetResourceZip(zip, SizeofResource(instance, info));
 }
 
+// The capture overlay of the main window; it lives until the program ends,
+// when it takes its pictures with it.
+void PlugInScreenCapture() {
+    static CScreenCutting cutter;
+    ScreenCapturePlugin& capture = Plugins().capture;
+    if (capture.start) return;  // already plugged in (or replaced by a test)
+    capture.start = [](HWND owner) { cutter.StartCapture(owner); };
+    capture.isOpen = [] { return cutter.IsOpen(); };
+    capture.savedPath = [] { return cutter.savedPath(); };
+}
+
 }  // namespace
 
 HWND CreateMainWindow(HINSTANCE instance) {
     EnsureSkinConfigured(instance);
     LoadCloudSettings();
+    PlugInScreenCapture();
     auto* frame = new CMainFrame();
     // A window that fails to build has deleted its object already.
     return frame->Create(nullptr, kMainWindowTitle, WS_POPUPWINDOW, 0, 0, 0, 0, 0);

@@ -183,3 +183,20 @@ TEST_F(StartupTest, MissingSkinShowsTheMessageAndCreatesNoWindow) {
     EXPECT_EQ(app.wait(), 0);
     EXPECT_EQ(CountMainWindows(), 0);
 }
+
+TEST_F(StartupTest, HotkeyOpensTheCaptureOverlayOfTheRunningProgram) {
+    Started app(Program(), L"");
+    HWND main = WaitForWindow(kMainWindowClass, nullptr);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+    PostMessageW(main, WM_HOTKEY, 1, 0);
+    HWND overlay = WaitForWindow(L"ScreenCuttingWnd", nullptr);
+    ASSERT_NE(overlay, nullptr) << "no capture overlay";
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) == FALSE; })) << "the main window steps aside";
+    // Esc cancels: the overlay goes and the main window comes back.
+    PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindow(overlay) == FALSE; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait(), 0);
+}

@@ -5,16 +5,23 @@
 
 White space is left out on both sides (the engines differ in where they put
 blanks between Chinese characters, and line breaks carry no characters);
-typographic quotes and dashes count as their plain forms.
+typographic quotes (guillemets included) and dashes count as their plain
+forms. Box-drawing characters (U+2500-U+257F) are left out as well: the table
+text layout frames cells with them, and the ground truth holds only the
+cells' text.
 """
 import sys
 
 PLAIN = str.maketrans({"\u2018": "'", "\u2019": "'", "\u201c": '"', "\u201d": '"',
+                       "\u00ab": '"', "\u00bb": '"', "\u2039": "'", "\u203a": "'",
                        "\u2014": "-", "\u2013": "-", "\u00a0": " "})
 
 
+BOX_DRAWING = {c: None for c in range(0x2500, 0x2580)}
+
+
 def normalise(text):
-    return "".join(text.translate(PLAIN).split())
+    return "".join(text.translate(PLAIN).translate(BOX_DRAWING).split())
 
 
 def distance(a, b):

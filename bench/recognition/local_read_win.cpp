@@ -2,9 +2,14 @@
 // cloud (bridge → recognition\QNYZY32.dll → engines) and prints the text as
 // UTF-8. Used by the recognition benchmark.
 //   kova-local-read.exe INSTALL_FOLDER PICTURE            the bridge as it is (5 s limit)
-//   kova-local-read.exe --measure INSTALL_FOLDER PICTURE  waits as long as it takes and
-//       prints the recognizer's CPU and wall milliseconds to stderr, for a loaded machine
+//   kova-local-read.exe --measure INSTALL_FOLDER PICTURE  waits as long as it takes, for a
+//       loaded machine
+// Both print one line to stderr: the recognizer process's CPU and wall
+// milliseconds (0 0 when the bridge ran as it is) and the wall milliseconds of
+// the whole bridge call: tmp.bmp written, recognizer started, block read.
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -20,7 +25,8 @@ double Milliseconds(const FILETIME& t) {
 }
 
 // Runs the recognizer on the prepared picture without a time limit.
-bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, std::wstring& text) {
+bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, std::wstring& text,
+                 double& cpuMs, double& wallMs) {
     std::wstring prepared = bridge.PrepareRecognitionPicture(picture);
     if (prepared.empty()) return false;
     std::wstring command = L"\"" + Environment().installFolder + L"\\recognition\\QNYZY32.dll\" \"" + prepared + L"\"";
@@ -34,7 +40,8 @@ bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, std
     ULONGLONG wall = GetTickCount64() - start;
     FILETIME created, exited, kernel, user;
     GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user);
-    std::fprintf(stderr, "%.0f %llu\n", Milliseconds(kernel) + Milliseconds(user), wall);
+    cpuMs = Milliseconds(kernel) + Milliseconds(user);
+    wallMs = double(wall);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     std::string block = bridge.ReadResultBlock();
@@ -60,10 +67,24 @@ int wmain(int argc, wchar_t** argv) {
     Environment().installFolder = argv[1 + measure];
     Environment().userDataFolder = work;
 
+    // kovaOCR starts GDI+ once when it starts; the bridge call is timed as
+    // the running application makes it.
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+
     LocalRecognizerBridge bridge;
     std::wstring text;
     if (!bridge.IsRecognizerInstalled()) return 1;
-    bool ok = measure ? MeasuredRun(bridge, argv[2 + measure], text) : bridge.RecognizeLocally(argv[2], text);
+    double cpuMs = 0, recognizerMs = 0;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    bool ok = measure ? MeasuredRun(bridge, argv[2 + measure], text, cpuMs, recognizerMs)
+                      : bridge.RecognizeLocally(argv[2], text);
+    QueryPerformanceCounter(&end);
+    double bridgeMs = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+    std::fprintf(stderr, "%.0f %.0f %.0f\n", cpuMs, recognizerMs, bridgeMs);
     if (!ok) return 1;
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(size_t(bytes > 0 ? bytes : 0), '\0');

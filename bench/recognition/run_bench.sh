@@ -39,21 +39,27 @@ reader="$build/tests/kova-local-read.exe"
 "$repo/scripts/wine-run" "$reader" "$bin" "Z:\\nothing.png" >/dev/null 2>&1 || true  # starts the wineserver
 
 now() { date +%s.%N; }
-printf '| picture | size | CER kovaOCR | CER tesseract CLI | time kovaOCR (s) | recognizer alone (s) | time CLI (s) |\n'
-printf '|---|---|---|---|---|---|---|\n'
+printf '| picture | size | CER kovaOCR | CER tesseract CLI | bridge call (s) | recognizer alone (s) | whole process (s) | time CLI (s) |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
 for truth in "$cache"/png/*.txt; do
   name=$(basename "$truth" .txt)
+  # KOVA_BENCH_ONLY="screenshot page_a4" runs only those pictures.
+  if [ -n "${KOVA_BENCH_ONLY:-}" ] && [[ " $KOVA_BENCH_ONLY " != *" $name "* ]]; then continue; fi
   picture="$cache/png/$name.png"
   size=$(/usr/bin/python3 -c "from PIL import Image; import sys; print('%dx%d' % Image.open(sys.argv[1]).size)" "$picture")
   start=$(now)
   "$repo/scripts/wine-run" "$reader" $mode "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" || true
   kova_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-  recognizer_ms=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r' | awk 'NF == 2 { print $2 }')
+  # The reader's last line: recognizer CPU ms, recognizer wall ms, bridge call wall ms.
+  timings=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r')
+  recognizer_ms=$(echo "$timings" | awk 'NF == 3 && $2 > 0 { print $2 }')
+  bridge_ms=$(echo "$timings" | awk 'NF == 3 { print $3 }')
   start=$(now)
   OMP_THREAD_LIMIT=1 tesseract "$picture" - -l chi_sim+eng > "$cache/out/$name.cli.txt" 2>/dev/null || true
   cli_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   kova_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.kova.txt" | cut -d' ' -f3)
   cli_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.cli.txt" | cut -d' ' -f3)
-  printf '| %s | %s | %s | %s | %.2f | %s | %.2f |\n' "$name" "$size" "$kova_cer" "$cli_cer" "$kova_time" \
-    "${recognizer_ms:+$(awk -v ms="$recognizer_ms" 'BEGIN { printf "%.2f", ms / 1000 }')}" "$cli_time"
+  seconds() { [ -n "$1" ] && awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
+  printf '| %s | %s | %s | %s | %s | %s | %.2f | %.2f |\n' "$name" "$size" "$kova_cer" "$cli_cer" \
+    "$(seconds "$bridge_ms")" "$(seconds "$recognizer_ms")" "$kova_time" "$cli_time"
 done

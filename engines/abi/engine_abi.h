@@ -221,4 +221,15 @@ struct GreyPageView {
 typedef int (*GreyPageForFn)(uint8_t* const* bilevelRows, GreyPageView* view);
 #define KOVA_GREY_PAGE_EXPORT "KovaGreyPageFor"
 
+// The form library exports KovaCellPlace: given the row table of a table
+// cell image it handed out (and has not released yet), it tells which page
+// the cell was cut from and where, so an engine can read the cell's shades
+// from the program's grey page as well.
+struct CellPlace {
+    uint8_t** pageRows;
+    int32_t left, top;
+};
+typedef int (*CellPlaceFn)(uint8_t* const* cellRows, CellPlace* place);
+#define KOVA_CELL_PLACE_EXPORT "KovaCellPlace"
+
 }  // extern "C"

@@ -15,8 +15,27 @@ using namespace kova::engines;
 namespace {
 
 int g_language = -1;
+unsigned g_codePage = 0;  // Windows code page of the recognition
 constexpr int kMaxGlyphs = 4096;
 constexpr int kNoiseConfidence = 50;  // mean symbol confidence, 0..100
+
+// Quotation marks the chosen code page has no code for are handed on as the
+// plain quote: "rapide" reads better than the full-width asterisks the
+// recognizer writes for characters it cannot express.
+uint16_t Expressible(uint16_t c) {
+    uint16_t plain = 0;
+    switch (c) {
+    case 0x00AB: case 0x00BB: case 0x201E: plain = '"'; break;
+    case 0x2039: case 0x203A: case 0x201A: plain = '\''; break;
+    default: return c;
+    }
+    if (!g_codePage) return c;
+    wchar_t wide = c;
+    char bytes[4];
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(g_codePage, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, nullptr, &usedDefault);
+    return n > 0 && !usedDefault ? c : plain;
+}
 
 bool NeedsSpace(const std::vector<Glyph>& glyphs, size_t i) {
     if (i == 0 || !glyphs[i].wordStart) return false;
@@ -44,12 +63,12 @@ void PutCharacter(uint8_t* entry, const Glyph& g, int spaces) {
     RingPut<uint16_t>(entry, kRingSpaces, static_cast<uint16_t>(spaces));
     int n = 0;
     for (; n < kCandidates && g.codes[n]; ++n) {
-        RingPut<uint16_t>(entry, kRingCodes + 2 * n, g.codes[n]);
+        RingPut<uint16_t>(entry, kRingCodes + 2 * n, Expressible(g.codes[n]));
         entry[kRingConfidence + 2 * n] = g.confidence[n];
     }
     RingPut<int16_t>(entry, kRingCodes + 2 * n, -1);
     // Character block: code, confidence, box size.
-    RingPut<uint16_t>(entry, kRingBlock, g.codes[0]);
+    RingPut<uint16_t>(entry, kRingBlock, Expressible(g.codes[0]));
     entry[kRingBlock + 2] = g.confidence[0];
     RingPut<uint16_t>(entry, kRingBlock + 3, static_cast<uint16_t>(g.right - g.left));
     RingPut<uint16_t>(entry, kRingBlock + 5, static_cast<uint16_t>(g.bottom - g.top));
@@ -61,7 +80,7 @@ void PutRuns(CutContext& c, const std::vector<Glyph>& glyphs, int entries) {
     std::vector<uint16_t> codes;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         if (NeedsSpace(glyphs, i)) codes.push_back(0x20);
-        codes.push_back(glyphs[i].codes[0]);
+        codes.push_back(Expressible(glyphs[i].codes[0]));
     }
     size_t per = std::max<size_t>((codes.size() + entries - 1) / entries, 1);
     per = std::min<size_t>(per, kRingMaxCodes);
@@ -83,10 +102,14 @@ KOVA_EXPORT int KOVA_ENGINE_CALL LoadCutLibrary(RecognitionParams* params) {
     const char* models = LanguageModels(params->language);
     if (!models || !KtModelsInstalled(models)) return 2;
     g_language = params->language;
+    g_codePage = CodePageNumber(params->codePage);
     return 0;
 }
 
-KOVA_EXPORT void KOVA_ENGINE_CALL FreeCutLibrary(RecognitionParams*) { g_language = -1; }
+KOVA_EXPORT void KOVA_ENGINE_CALL FreeCutLibrary(RecognitionParams*) {
+    g_language = -1;
+    g_codePage = 0;
+}
 
 KOVA_EXPORT int KOVA_ENGINE_CALL IsRecognizable(CutContext* c, const CharBox* box) {
     if (!c || !box || box->right <= box->left || box->bottom <= box->top) return 0;

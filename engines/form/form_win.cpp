@@ -88,12 +88,51 @@ KOVA_EXPORT void KOVA_ENGINE_CALL ReleaseUnderLine(int32_t* list) {
 // Table analysis: ruling lines of a region, its cells and their images.
 namespace {
 kova::tables::FormSession g_tables;
+
+// Where the cell images handed out lie on the page they were cut from.
+struct PlacedCell {
+    int index;
+    uint8_t** cellRows;
+    CellPlace place;
+};
+uint8_t** g_tablePage = nullptr;
+std::vector<PlacedCell> g_placed;
+
+void ForgetCell(int index) {
+    g_placed.erase(std::remove_if(g_placed.begin(), g_placed.end(),
+                                  [index](const PlacedCell& p) { return p.index == index; }),
+                   g_placed.end());
 }
+}  // namespace
 
 KOVA_EXPORT int frameline_detect(uint8_t** rows, int bytesPerRow, int width, int height,
                                  const int32_t* rectangle) {
+    g_tablePage = rows;
+    g_placed.clear();
     return g_tables.DetectFrameLines(rows, bytesPerRow, width, height, rectangle);
 }
 KOVA_EXPORT int vertex_cal_blocks(int cellCount) { return g_tables.CalculateBlocks(cellCount); }
-KOVA_EXPORT int get_cell_image(int index, FormCell* cell) { return g_tables.CellImageOf(index, cell); }
-KOVA_EXPORT int free_block(int index) { return g_tables.FreeBlock(index); }
+KOVA_EXPORT int get_cell_image(int index, FormCell* cell) {
+    int result = g_tables.CellImageOf(index, cell);
+    if (result == 0) {
+        ForgetCell(index);
+        // Cell images are cut from the cell's box clipped to the page.
+        g_placed.push_back(PlacedCell{index, cell->rows,
+                                      CellPlace{g_tablePage, std::max(cell->left, 0), std::max(cell->top, 0)}});
+    }
+    return result;
+}
+KOVA_EXPORT int free_block(int index) {
+    ForgetCell(index);
+    return g_tables.FreeBlock(index);
+}
+
+KOVA_EXPORT int KovaCellPlace(uint8_t* const* cellRows, CellPlace* place) {
+    if (!cellRows || !place) return 0;
+    for (const PlacedCell& p : g_placed)
+        if (p.cellRows == cellRows && p.place.pageRows) {
+            *place = p.place;
+            return 1;
+        }
+    return 0;
+}

@@ -1,24 +1,82 @@
 // qnlay32.dll: finds the text regions of a page in reading order.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../abi/engine_abi.h"
+#include "../tess/kovatess.h"
 #include "xy_cut.h"
 #include "table_regions.h"
 
 using kova::layout::Block;
 
-// Fills the region table with the text blocks inside the analysis rectangle.
-// Every region takes the language of the table's first record, which the
-// caller sets to the language it recognises.
+namespace {
+
+// The text of the page by Tesseract's page layout analysis (what its own
+// page reader uses): every text line of a horizontal block is a region,
+// a vertical text block is one vertical region; pictures, rules and noise
+// are no regions. Empty when the analysis is not available.
+std::vector<Block> AnalysedRegions(const LayoutRequest& request, const int32_t* r,
+                                   std::vector<uint8_t>& attributes, std::vector<Block>& pictures) {
+    std::vector<KtLayoutBox> boxes(size_t(request.capacity > 0 ? request.capacity : 0));
+    int n = KtPageLayout(request.rows, request.width, request.height, request.xResolution, r[0], r[1], r[2], r[3],
+                         boxes.data(), static_cast<int>(boxes.size()));
+    std::vector<Block> blocks;
+    for (int i = 0; i < n; ++i) {
+        const Block box{boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom};
+        if (boxes[i].kind == kKtPicture) {
+            pictures.push_back(box);
+            continue;
+        }
+        blocks.push_back(box);
+        attributes.push_back(boxes[i].kind == kKtVerticalText ? kRegionVertical : kRegionHorizontal);
+    }
+    return blocks;
+}
+
+long long Overlap(const RegionRecord& r, const Block& b) {
+    long long w = std::min(r.right, b.right) - std::max(r.left, b.left);
+    long long h = std::min(r.bottom, b.bottom) - std::max(r.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The frame finder takes the edges inside a photograph for ruling lines now
+// and then; a "table" that lies mostly on a picture the analysis found is
+// no table.
+int DropTablesOnPictures(RegionRecord* regions, int count, const std::vector<Block>& pictures) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const RegionRecord& r = regions[i];
+        long long covered = 0;
+        if (r.attribute == kRegionTable)
+            for (const Block& p : pictures) covered += Overlap(r, p);
+        const long long area = (long long)(r.right - r.left) * (r.bottom - r.top);
+        if (r.attribute == kRegionTable && area > 0 && covered * 2 > area) continue;
+        regions[kept++] = r;
+    }
+    return kept;
+}
+
+}  // namespace
+
+// Fills the region table with the text regions inside the analysis
+// rectangle. Every region takes the language of the table's first record,
+// which the caller sets to the language it recognises. Without Tesseract's
+// analysis the page is cut along its white bands instead.
 KOVA_EXPORT int KOVA_ENGINE_CALL AutoLayout(LayoutRequest* request) {
     if (!request || !request->rows || !request->rectangle || !request->regions) return 17;
     const uint8_t language = request->regions[0].language;
     const int32_t* r = request->rectangle;
-    std::vector<Block> blocks = kova::layout::CutPage(
-        kova::layout::BitPage{request->rows, request->width, request->height}, Block{r[0], r[1], r[2], r[3]},
-        request->capacity);
+    std::vector<uint8_t> attributes;
+    std::vector<Block> pictures;
+    std::vector<Block> blocks = AnalysedRegions(*request, r, attributes, pictures);
+    if (blocks.empty()) {
+        attributes.clear();
+        blocks = kova::layout::CutPage(kova::layout::BitPage{request->rows, request->width, request->height},
+                                       Block{r[0], r[1], r[2], r[3]}, request->capacity);
+        attributes.assign(blocks.size(), kRegionHorizontal);
+    }
     for (size_t i = 0; i < blocks.size(); ++i) {
         RegionRecord& region = request->regions[i];
         region = RegionRecord{};
@@ -26,13 +84,14 @@ KOVA_EXPORT int KOVA_ENGINE_CALL AutoLayout(LayoutRequest* request) {
         region.top = blocks[i].top;
         region.right = blocks[i].right;
         region.bottom = blocks[i].bottom;
-        region.attribute = kRegionHorizontal;
+        region.attribute = attributes[i];
         region.language = language;
     }
     // Framed tables become table regions; the text blocks inside them go.
-    request->regionCount = kova::tables::AddTableRegions(
+    int count = kova::tables::AddTableRegions(
         kova::tables::BitPage{request->rows, request->width, request->height}, r, request->xResolution,
         language, request->regions, static_cast<int>(blocks.size()), request->capacity);
+    request->regionCount = DropTablesOnPictures(request->regions, count, pictures);
     return 0;
 }
 

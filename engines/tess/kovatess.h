@@ -20,6 +20,18 @@ KOVATESS_API int KtReadRegion(const char* languages, uint8_t** rows, int width, 
                               int dpi, int left, int top, int right, int bottom, int mode,
                               kova::engines::Glyph* glyphs, int capacity);
 
+// Page layout of page[left..right) x [top..bottom): text lines of horizontal
+// blocks and whole vertical text blocks, in reading order, then the pictures;
+// page coordinates. Needs no models. Returns the number of boxes written, or
+// -1 when the analysis failed.
+enum KtLayoutKind : int32_t { kKtLine = 0, kKtVerticalText = 1, kKtPicture = 2 };
+struct KtLayoutBox {
+    int32_t left, top, right, bottom;  // right/bottom exclusive
+    int32_t kind;
+};
+KOVATESS_API int KtPageLayout(uint8_t** rows, int width, int height, int dpi, int left, int top, int right,
+                              int bottom, KtLayoutBox* boxes, int capacity);
+
 // 1 when every model of the '+'-joined list is installed.
 KOVATESS_API int KtModelsInstalled(const char* languages);
 

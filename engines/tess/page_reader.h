@@ -43,6 +43,10 @@ struct Crop {
 };
 Crop CropRectangle(const PageSource& page, const Rect& rect, int margin, int scale, const Ground& ground);
 
+// Text lines and vertical text blocks of the rectangle in reading order, in
+// page coordinates (Tesseract's page layout analysis of its shades).
+bool LayoutOfRectangle(const PageSource& page, Rect rect, std::vector<LayoutBox>& boxes);
+
 // Recognises the rectangle as one line (horizontal or vertical) or a block.
 bool ReadRectangle(const std::string& languages, const PageSource& page, Rect rect,
                    ReadMode mode, std::vector<Glyph>& glyphs);

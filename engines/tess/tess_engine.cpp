@@ -1,9 +1,12 @@
 #include "tess_engine.h"
 
+#include "abi/phase_trace.h"
+
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -31,15 +34,20 @@ std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>>& Loaded() {
     return loaded;
 }
 
-// Loads a language set once; null when its models are missing or broken.
-tesseract::TessBaseAPI* Engine(const std::string& languages) {
-    auto& loaded = Loaded();
-    auto found = loaded.find(languages);
-    if (found != loaded.end()) return found->second.get();
+// A new engine for a language set; null when its models are missing or broken.
+std::unique_ptr<tesseract::TessBaseAPI> NewEngine(const std::string& languages) {
     if (!ModelsInstalled(languages)) return nullptr;
-    setMsgSeverity(L_SEVERITY_NONE);  // the image library stays quiet on stderr
+    trace::Phase phase("model-load");
+    phase.Detail(languages);
     auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(Folder().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+    // The Chinese word lists take a third of the model's load time and made
+    // no difference to what our pages read; they stay unloaded.
+    std::vector<std::string> names, values;
+    if (languages.rfind("chi_", 0) == 0)
+        for (const char* list : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg",
+                                 "load_unambig_dawg", "load_bigram_dawg"})
+            names.push_back(list), values.push_back("0");
+    if (api->Init(Folder().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) return nullptr;
 #ifdef _WIN32
     api->SetVariable("debug_file", "nul");
 #else
@@ -48,6 +56,17 @@ tesseract::TessBaseAPI* Engine(const std::string& languages) {
     // Our pictures are dark ink on light ground; trying every line inverted
     // as well costs time and gains nothing.
     api->SetVariable("tessedit_do_invert", "0");
+    return api;
+}
+
+// Loads a language set once; null when its models are missing or broken.
+tesseract::TessBaseAPI* Engine(const std::string& languages) {
+    auto& loaded = Loaded();
+    auto found = loaded.find(languages);
+    if (found != loaded.end()) return found->second.get();
+    setMsgSeverity(L_SEVERITY_NONE);  // the image library stays quiet on stderr
+    auto api = NewEngine(languages);
+    if (!api) return nullptr;
     auto* raw = api.get();
     loaded.emplace(languages, std::move(api));
     return raw;
@@ -132,6 +151,9 @@ double MeanConfidence(const std::vector<Glyph>& glyphs) {
 // mostly Latin is read again with the others and the surest reading wins.
 // (Tesseract's own language mixing gave different, worse, results in the
 // Windows build, so the choice is made here, the same on every platform.)
+// Reading with the other languages at the same time on a second thread was
+// tried: on this shared 2-core machine it was no faster (the second core is
+// rarely free), and it doubles the work for every line that is not Latin.
 bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode mode,
               std::vector<Glyph>& glyphs) {
     std::lock_guard<std::mutex> guard(Lock());
@@ -157,6 +179,7 @@ bool ReadWith(const std::string& languages, const GreyPicture& picture, ReadMode
     tesseract::TessBaseAPI* api = Engine(languages);
     if (!api) return false;
     if (picture.width <= 0 || picture.height <= 0) return true;
+    trace::Phase phase("tess-read");
     // A line is read as a one-line block: the block mode fits the baseline
     // and x-height from the line itself and reads clearly better than the
     // single-line mode on our crops.
@@ -208,10 +231,116 @@ bool ReadWith(const std::string& languages, const GreyPicture& picture, ReadMode
         } while (it->Next(symbol));
     }
     api->Clear();
+    if (trace::Enabled())
+        phase.Detail(languages + " " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                     " mode " + std::to_string(int(mode)) + " glyphs " + std::to_string(glyphs.size()));
     return true;
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces of one text row that the analysis gave as separate lines (a bold
+// word taken for a picture, a wide gap between ideographs) become one line,
+// where the first piece stands in the reading order.
+void MergeRowPieces(std::vector<LayoutBox>& boxes) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].vertical || boxes[i].picture) continue;
+        for (size_t j = i + 1; j < boxes.size();) {
+            LayoutBox& a = boxes[i];
+            const LayoutBox& b = boxes[j];
+            const int height = std::min(a.bottom - a.top, b.bottom - b.top);
+            const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+            const int gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+            if (b.vertical || b.picture || height <= 0 || overlap * 10 < height * 7 || gap * 2 > height) {
+                ++j;
+                continue;
+            }
+            a.left = std::min(a.left, b.left), a.right = std::max(a.right, b.right);
+            a.top = std::min(a.top, b.top), a.bottom = std::max(a.bottom, b.bottom);
+            boxes.erase(boxes.begin() + long(j));
+            j = i + 1;  // the grown line may now reach earlier pieces
+        }
+    }
+}
+
+}  // namespace
+
+bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes) {
+    boxes.clear();
+    if (!picture.pixels || picture.width <= 0 || picture.height <= 0) return false;
+    trace::Phase phase("tess-layout");
+    // An analysis-only engine: no model behind it, created once.
+    static tesseract::TessBaseAPI* analyser = [] {
+        setMsgSeverity(L_SEVERITY_NONE);
+        auto* api = new tesseract::TessBaseAPI;
+        api->InitForAnalysePage();
+#ifdef _WIN32
+        api->SetVariable("debug_file", "nul");
+#else
+        api->SetVariable("debug_file", "/dev/null");
+#endif
+        return api;
+    }();
+    static std::mutex analysing;
+    std::lock_guard<std::mutex> guard(analysing);
+    analyser->SetPageSegMode(tesseract::PSM_AUTO_ONLY);
+    analyser->SetImage(picture.pixels, picture.width, picture.height, 1, picture.stride);
+    // Pictures reach us through a screen-resolution bitmap (96 dpi) whatever
+    // they were scanned at: below 100 dpi the analysis estimates the
+    // resolution from the size of the text instead.
+    analyser->SetSourceResolution(picture.dpi >= 100 ? picture.dpi : 70);
+    std::unique_ptr<tesseract::PageIterator> it(analyser->AnalyseLayout());
+    // Small "pictures" are mostly bold or unusual text; they are kept as
+    // lines when they are no taller than text lines.
+    std::vector<LayoutBox> small;
+    std::vector<int> heights;
+    if (it) {
+        tesseract::PolyBlockType type = tesseract::PT_UNKNOWN;
+        it->Begin();
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+                type = it->BlockType();
+                if (type == tesseract::PT_VERTICAL_TEXT) {
+                    // A column of text is tall; a short "vertical block" is a
+                    // character or two of a horizontal line.
+                    LayoutBox box;
+                    if (it->BoundingBox(tesseract::RIL_BLOCK, &box.left, &box.top, &box.right, &box.bottom)) {
+                        box.vertical = box.bottom - box.top >= 3 * (box.right - box.left);
+                        boxes.push_back(box);
+                    }
+                }
+            }
+            if (type == tesseract::PT_VERTICAL_TEXT || type == tesseract::PT_HORZ_LINE ||
+                type == tesseract::PT_VERT_LINE || type == tesseract::PT_NOISE)
+                continue;
+            LayoutBox box;
+            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right, &box.bottom)) continue;
+            if (tesseract::PTIsTextType(type)) {
+                boxes.push_back(box);
+                heights.push_back(box.bottom - box.top);
+            } else {
+                small.push_back(box);
+            }
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const int typical = heights[heights.size() / 2];
+        for (LayoutBox& box : small)
+            box.picture = box.bottom - box.top > typical * 3 / 2;
+    }
+    for (const LayoutBox& box : small)
+        if (!box.picture) boxes.push_back(box);
+    MergeRowPieces(boxes);
+    for (const LayoutBox& box : small)
+        if (box.picture) boxes.push_back(box);
+    analyser->Clear();
+    if (trace::Enabled()) phase.Detail(std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                                       " boxes " + std::to_string(boxes.size()));
+    return true;
+}
 
 void ReleaseModels() {
     std::lock_guard<std::mutex> guard(Lock());

@@ -36,6 +36,17 @@ bool ModelsInstalled(const std::string& languages);
 bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode mode,
               std::vector<Glyph>& glyphs);
 
+// Text of the picture by Tesseract's page layout analysis, in reading order:
+// every text line of a horizontal block, and vertical text blocks whole;
+// then the pictures (marked as such). Rules and noise are left out. Needs no
+// models.
+struct LayoutBox {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right/bottom exclusive
+    bool vertical = false;
+    bool picture = false;
+};
+bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes);
+
 // Frees every loaded model.
 void ReleaseModels();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,4 +110,78 @@ TEST(TessEngine, LightTextOnADarkBarIsRead) {
     std::vector<Glyph> glyphs;
     ASSERT_TRUE(ReadRectangle("chi_sim+eng", Source(file), bar, ReadMode::kLine, glyphs));
     EXPECT_EQ(Utf8(glyphs), "文件编辑视图帮助");
+}
+
+// A tight box around light text on a dark bar: its edge is the bar, so it is
+// read inverted even though the light text makes up much of the box.
+TEST(TessEngine, TightBoxOnADarkBarIsReadInverted) {
+    GreyFile file = Load("screenshot.png");
+    ASSERT_GT(file.width, 0);
+    Rect tight{12, 12, 156, 29};
+    Ground ground = MeasureGround(Source(file), tight);
+    EXPECT_TRUE(ground.invert);
+    EXPECT_GT(ground.inkRows, 8);
+    std::vector<Glyph> glyphs;
+    ASSERT_TRUE(ReadRectangle("chi_sim+eng", Source(file), tight, ReadMode::kLine, glyphs));
+    EXPECT_EQ(Utf8(glyphs), "文件编辑视图帮助");
+    // Dark text on paper is not inverted.
+    EXPECT_FALSE(MeasureGround(Source(file), Rect{10, 148, 300, 172}).invert);
+}
+
+std::vector<int> Tops(const std::vector<LayoutBox>& boxes) {
+    std::vector<int> tops;
+    for (const LayoutBox& b : boxes) tops.push_back(b.top);
+    return tops;
+}
+
+// The page layout gives every text row as one line, top to bottom: the
+// rendered page has ten rows, the screenshot six (its title bar included,
+// light text on a filled bar, and its bold heading, which the analysis alone
+// takes for a picture).
+TEST(TessLayout, FindsEveryTextRowOnceInReadingOrder) {
+    struct Case {
+        const char* picture;
+        size_t rows;
+        Rect area;
+    };
+    const Case cases[] = {
+        {"page.png", 10, Rect{0, 0, 100000, 100000}},
+        {"screenshot.png", 6, Rect{0, 0, 100000, 100000}},
+        {"page.png", 5, Rect{0, 0, 1240, 380}},  // the upper part only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        GreyFile file = Load(c.picture);
+        ASSERT_GT(file.width, 0);
+        std::vector<LayoutBox> boxes;
+        ASSERT_TRUE(LayoutOfRectangle(Source(file), c.area, boxes));
+        boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const LayoutBox& b) { return b.picture; }),
+                    boxes.end());
+        ASSERT_EQ(boxes.size(), c.rows);
+        std::vector<int> tops = Tops(boxes);
+        EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+        for (const LayoutBox& b : boxes) {
+            EXPECT_FALSE(b.vertical);
+            EXPECT_GE(b.left, 0);
+            EXPECT_GE(b.top, 0);
+            EXPECT_LE(b.right, std::min(file.width, c.area.right));
+            EXPECT_LE(b.bottom, std::min(file.height, c.area.bottom));
+            EXPECT_LT(b.bottom - b.top, 80);  // one row each, never two
+        }
+    }
+}
+
+TEST(TessLayout, BlankAndMissingPages) {
+    std::vector<uint8_t> white(200 * 100, 255);
+    std::vector<const uint8_t*> rows;
+    for (int y = 0; y < 100; ++y) rows.push_back(&white[size_t(y) * 200]);
+    PageSource page;
+    page.grey = rows.data(), page.width = 200, page.height = 100;
+    std::vector<LayoutBox> boxes{LayoutBox{}};
+    EXPECT_TRUE(LayoutOfRectangle(page, Rect{0, 0, 200, 100}, boxes));
+    EXPECT_TRUE(boxes.empty());
+    // A rectangle off the page: nothing, no failure.
+    EXPECT_TRUE(LayoutOfRectangle(page, Rect{300, 300, 400, 400}, boxes));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(AnalyseLayout(GreyPicture{}, boxes));
 }

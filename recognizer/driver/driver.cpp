@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abi/language_map.h"
+#include "abi/phase_trace.h"
 
 namespace kova::driver {
 namespace {
@@ -446,6 +447,7 @@ int SelectEngine() {
             if (!engine.start || !engine.end || !engine.oneRegion) return kLibraryMissing;
         }
         if (!engine.start) return kLibraryMissing;
+        trace::Phase phase("engine-start");
         int result = InModuleFolder([&] { return engine.start(&params); });
         engine.currentLanguage = params.language;
         engine.started = true;
@@ -577,9 +579,13 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     if (flags & 0xFF00) return kBadFlags;
     if (!picturePath || !*picturePath) return kBadArgument;
 
+    double phaseStart = trace::Enabled() ? trace::NowMs() : 0;
     int result = g.pages->PreparePage(picturePath);
     if (result != 0) return result;
     g.pages->InvertIfMostlyBlack();
+    if (trace::Enabled())
+        trace::Write("page-prepare", trace::NowMs() - phaseStart, "%dx%d grey %d", g.pages->Width(),
+                     g.pages->Height(), int(g.pages->HasGreyPage()));
     const int width = g.pages->Width(), height = g.pages->Height();
 
     std::memset(g.regions.get(), 0, sizeof(RegionRecord) * kRegionCapacity);
@@ -610,7 +616,9 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
         request.capacity = kRegionCapacity;
         request.regions = g.regions.get();
         request.mode = 0;
+        phaseStart = trace::Enabled() ? trace::NowMs() : 0;
         result = g.autoLayout(&request);
+        if (trace::Enabled()) trace::Write("layout", trace::NowMs() - phaseStart, "regions %d", request.regionCount);
         if (result != 0) {
             g.pages->ReleasePage();
             return result;
@@ -629,6 +637,7 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     }
     bool wholePage = page.regionCount == 1 && g.regions[0].left == 0 && g.regions[0].top == 0 &&
                      g.regions[0].right == width - 1 && g.regions[0].bottom == height - 1;
+    phaseStart = trace::Enabled() ? trace::NowMs() : 0;
     if (!wholePage) {
         for (int i = 0; i < page.regionCount; ++i) {
             const RegionRecord& r = g.regions[i];
@@ -640,8 +649,11 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
             }
         }
     }
+    if (trace::Enabled()) trace::Write("region-prepare", trace::NowMs() - phaseStart, "");
     uint32_t byteCount = static_cast<uint32_t>(configured);
+    phaseStart = trace::Enabled() ? trace::NowMs() : 0;
     result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+    if (trace::Enabled()) trace::Write("regions", trace::NowMs() - phaseStart, "result %d", result);
     uint32_t textLength = result == kSuccess ? byteCount : 0;
     buffer[textLength] = 0;
 
@@ -656,6 +668,7 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
         }
         int lastLanguage = page.regionCount > 0 ? g.regions[page.regionCount - 1].language : g.params->language;
         if (lastLanguage != kova::engines::kEnglishLanguage && g.reRecogEnglish) {
+            trace::Phase phase("english-recheck");
             g.reRecogEnglish(tracePath.c_str(), candidatePath.c_str(), sidecarText.c_str(), page.rows,
                              height, width, page.xResolution, page.yResolution);
             std::string reread;
@@ -672,7 +685,10 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     std::string text(buffer.get(), textLength);
     bool anyTable = false;
     for (int i = 0; i < page.regionCount; ++i) anyTable |= g.regions[i].attribute == kRegionTable;
-    if (g.tableLayoutOn && anyTable && g.tableLayout) text = g.tableLayout(picturePath, text);
+    if (g.tableLayoutOn && anyTable && g.tableLayout) {
+        trace::Phase phase("table-layout");
+        text = g.tableLayout(picturePath, text);
+    }
 
     FILE* file = std::fopen(textPath, "wb");
     if (!file) return kCannotCreate;

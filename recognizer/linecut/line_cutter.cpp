@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "abi/phase_trace.h"
+
 namespace kova::linecut {
 namespace {
 
@@ -98,6 +100,14 @@ void Describe(TextLineRecord& line, const std::vector<RowInk>& ink) {
 }
 
 }  // namespace
+
+void FillLineRegion(std::vector<TextLineRecord>& lines, int across) {
+    if (lines.size() != 1) return;
+    TextLineRecord& line = lines[0];
+    if (across * 2 > (line.last - line.first + 1) * 3) return;
+    line.first = 0;
+    line.last = across - 1;
+}
 
 void BindLibraries(const CutLibrary& cut, const FormLibrary& form) {
     g_cut = cut;
@@ -267,7 +277,12 @@ int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
     if (!thick) return 0;
     MergeSmallBlock(lines);
     LineStatistics(lines, c.sizeEstimate0, c.sizeEstimate1);
+    FillLineRegion(lines, view.across());
 
+    trace::Phase phase("linecut-region");
+    if (trace::Enabled())
+        phase.Detail(std::to_string(view.right - view.left) + "x" + std::to_string(view.bottom - view.top) +
+                     " lines " + std::to_string(lines.size()));
     if (job->onProgress && !job->onProgress(0, static_cast<int>(lines.size()), job->output)) return 15;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<CharBox> cells = CutCells(view, lines[i]);

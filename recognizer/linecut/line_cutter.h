@@ -83,6 +83,11 @@ std::vector<TextLineRecord> FindLines(const std::vector<RowInk>& ink, int along)
 void MergeSmallBlock(std::vector<TextLineRecord>& lines);
 // Groups the lines by height; returns the two size estimates and classes lines.
 void LineStatistics(std::vector<TextLineRecord>& lines, int32_t& estimate0, int32_t& estimate1);
+// A region that is no more than one and a half times as high as its only
+// line is that line's box (the layout gives a box per text row): the line
+// takes the region's whole height, so strokes the 1-bit page lost at the
+// line's top or bottom are still read.
+void FillLineRegion(std::vector<TextLineRecord>& lines, int across);
 // Character cells of one line in page coordinates.
 std::vector<CharBox> CutCells(const RegionView& view, const TextLineRecord& line);
 

@@ -154,6 +154,39 @@ TEST_F(LineCutterTest, TwoShortLinesInSixtyPixelsAreOneLine) {
     EXPECT_EQ(rec.spans[0].bottom, 52);
 }
 
+// A line's own box (a little taller than its ink) is read at its full
+// height; a region with room for more than the line keeps the ink rows.
+TEST_F(LineCutterTest, ARegionThatIsOneLineBoxGivesTheLineItsHeight) {
+    struct Case {
+        int top, bottom;           // region rows
+        int spanTop, spanBottom;   // rows handed to the character library
+    };
+    const Case cases[] = {
+        {8, 36, 8, 36},    // 28 rows around 20 rows of ink
+        {10, 30, 10, 30},  // exactly the ink
+        {0, 60, 10, 30},   // three times the ink: the ink rows stand
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bottom - c.top);
+        rec = Recorder{};
+        BitPage page(200, 64);
+        page.TextLine(20, 10, 4, 20);
+        ASSERT_EQ(Run(page, 0, c.top, 200, c.bottom), 0);
+        ASSERT_EQ(rec.spans.size(), 1u);
+        EXPECT_EQ(rec.spans[0].top, c.spanTop);
+        EXPECT_EQ(rec.spans[0].bottom, c.spanBottom);
+        EXPECT_EQ(rec.spans[0].left, 20);
+    }
+    // Vertical text: the column takes the region's whole width.
+    rec = Recorder{};
+    BitPage page(64, 200);
+    for (int y = 10; y < 150; y += 30) page.Fill(20, y, 40, y + 20);
+    ASSERT_EQ(Run(page, 16, 0, 44, 200, kRegionVertical), 0);
+    ASSERT_EQ(rec.spans.size(), 1u);
+    EXPECT_EQ(rec.spans[0].left, 16);
+    EXPECT_EQ(rec.spans[0].right, 44);
+}
+
 TEST_F(LineCutterTest, TallerBlockOfShortLinesStaysSeparate) {
     BitPage page(100, 200);
     page.TextLine(10, 10, 2, 12);

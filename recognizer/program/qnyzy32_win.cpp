@@ -8,6 +8,7 @@
 #include <string>
 
 #include "abi/engine_abi.h"
+#include "abi/phase_trace.h"
 #include "driver.h"
 #include "line_cutter.h"
 #include "page_source_imaging.h"
@@ -95,7 +96,21 @@ extern "C" __declspec(dllexport) int KovaGreyPageFor(uint8_t* const* rows, GreyP
     return 1;
 }
 
+namespace {
+
+// Milliseconds since the system created this process (loader and start-up).
+double SinceProcessCreation() {
+    FILETIME created, exited, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+    GetSystemTimeAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) { return ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart; };
+    return double(ticks(now) - ticks(created)) / 10000.0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (kova::trace::Enabled()) kova::trace::Write("process-start", SinceProcessCreation(), "%s", argc > 1 ? argv[1] : "");
     if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
     const std::string picture = argv[1];
     const std::string textFile = WithEnding(picture, "txt");
@@ -118,14 +133,29 @@ int main(int argc, char** argv) {
         tableLayout);
 
     // Code page 0, language 0; table text layout and full-width folding on.
-    if (kova::driver::InitRecognition(0, 0, 2, nullptr) != 0) return 0;
-    if (kova::driver::RecognizeImageFile(picture.c_str(), textFile.c_str(), kova::driver::kFlagLayout) != 0)
-        return 0;
-    kova::driver::EndRecognition();
-
+    {
+        kova::trace::Phase phase("init-recognition");
+        if (kova::driver::InitRecognition(0, 0, 2, nullptr) != 0) return 0;
+    }
+    {
+        kova::trace::Phase phase("recognize-image-file");
+        if (kova::driver::RecognizeImageFile(picture.c_str(), textFile.c_str(), kova::driver::kFlagLayout) != 0)
+            return 0;
+    }
+    {
+        kova::trace::Phase phase("end-recognition");
+        kova::driver::EndRecognition();
+    }
     std::string text;
-    if (!ReadResultText(textFile, text)) return 0;
-    PublishResultBlock(text);
+    {
+        kova::trace::Phase phase("read-text-file");
+        if (!ReadResultText(textFile, text)) return 0;
+    }
+    {
+        kova::trace::Phase phase("publish-block");
+        PublishResultBlock(text);
+    }
+    kova::trace::Phase phase("delete-side-files");
     for (const std::string& file : sideFiles) DeleteFileA(file.c_str());
     return 0;
 }

@@ -1,8 +1,5 @@
 #include "screen_cutting.h"
 
-// GDI+ needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
-#include <objidl.h>
-#include <gdiplus.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <memory>
 
 #include "capture_rules.h"
+#include "jpeg_save.h"
 #include "toolkit/dib.h"
 
 using toolkit::CDuiPoint;
@@ -23,21 +21,6 @@ capture::Rect ToRect(const RECT& r) { return {int(r.left), int(r.top), int(r.rig
 CDuiRect FromRect(const capture::Rect& r) { return CDuiRect(r.left, r.top, r.right, r.bottom); }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool JpegEncoder(CLSID* clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::unique_ptr<char[]> buffer(new char[size]);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
-    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(encoders[i].MimeType, L"image/jpeg") == 0) {
-            *clsid = encoders[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Deletes every file in the folder and its subfolders; the folders stay.
 void DeleteFilesIn(const std::wstring& folder) {
@@ -355,19 +338,7 @@ void CScreenCutting::SaveSelection(const CDuiRect& selection) {
     const std::wstring folder = CaptureFolder();
     if (!FileExists(folder)) SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     const std::wstring path = capture::NextCapturePath(folder, FileExists);
-    bool saved = false;
-    CLSID jpeg;
-    if (JpegEncoder(&jpeg)) {
-        Gdiplus::Bitmap bitmap(picture, nullptr);
-        ULONG quality = 60;
-        Gdiplus::EncoderParameters parameters;
-        parameters.Count = 1;
-        parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
-        parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-        parameters.Parameter[0].NumberOfValues = 1;
-        parameters.Parameter[0].Value = &quality;
-        saved = bitmap.GetLastStatus() == Gdiplus::Ok && bitmap.Save(path.c_str(), &jpeg, &parameters) == Gdiplus::Ok;
-    }
+    const bool saved = capture::SaveBitmapAsJpeg(picture, path, 60);
     DeleteObject(picture);
     if (!saved) return;
     savedPath_ = path;

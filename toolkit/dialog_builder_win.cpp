@@ -10,6 +10,7 @@
 #include "toolkit/list.h"
 #include "toolkit/menu.h"
 #include "toolkit/paint_manager.h"
+#include "toolkit/webkit.h"
 
 namespace toolkit {
 
@@ -84,6 +85,7 @@ CControlUI* CDialogBuilder::CreateControlOfClass(const std::wstring& c) {
     if (c == L"ListContainerElement") return new CListContainerElementUI();
     if (c == L"ListLabelElement") return new CListLabelElementUI();
     if (c == L"ScrollBar") return new CScrollBarUI();
+    if (c == L"WkeWebkit") return new CWkeWebkitUI();
     return CreateMenuControlOfClass(c.c_str());
 }
 

@@ -2,9 +2,13 @@
 #include "app/app_settings.h"
 #include "app/main_window.h"
 #include "cloud_settings.h"
+#include "diff_dlg.h"
 #include "main_frame.h"
 #include "plugins.h"
 #include "screen_cutting.h"
+
+void PlugInUpdateService();  // update_plugin_win.cpp
+void PlugInScanner();        // scanner_plugin_win.cpp
 
 using namespace toolkit;
 
@@ -34,12 +38,21 @@ void PlugInScreenCapture() {
     capture.savedPath = [] { return cutter.savedPath(); };
 }
 
+// The proof-read dialog for results and list rows.
+void PlugInProofread() {
+    if (Plugins().proofread) return;  // already plugged in (or replaced by a test)
+    Plugins().proofread = RunProofreadDialog;
+}
+
 }  // namespace
 
 HWND CreateMainWindow(HINSTANCE instance) {
     EnsureSkinConfigured(instance);
     LoadCloudSettings();
     PlugInScreenCapture();
+    PlugInUpdateService();
+    PlugInScanner();
+    PlugInProofread();
     auto* frame = new CMainFrame();
     // A window that fails to build has deleted its object already.
     return frame->Create(nullptr, kMainWindowTitle, WS_POPUPWINDOW, 0, 0, 0, 0, 0);

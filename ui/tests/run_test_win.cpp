@@ -13,6 +13,7 @@
 
 using namespace ui_test;
 using testing_support::FileExists;
+using testing_support::ProgramFolder;
 using testing_support::ReadFileBytes;
 
 namespace {
@@ -330,4 +331,37 @@ TEST_F(RunTest, CapturedPictureIsRecognisedAtOnce) {
     SendMessageW(w.hwnd(), WM_HOTKEY, 1, 0);
     EXPECT_EQ(started, 1);
     w.frame().StopAnimation();
+}
+
+void PlugInScanner();  // scanner_plugin_win.cpp
+
+TEST_F(RunTest, ScannedPagesAreRecognisedWhenTheScannerCloses) {
+    // The test manager with its virtual scanner, as the program's own.
+    const std::wstring dsm = Environment().installFolder + L"\\TWAINDSM.dll";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\twain-dsm\\TWAINDSM.dll").c_str(), dsm.c_str(), FALSE));
+    SetEnvironmentVariableA("KOVA_TWAIN_PAGES", "2");
+    PlugInScanner();
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring page = std::wstring(temp) + L"kovaOCR\\Scanner\\pic.jpg";
+    service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic",
+                                "json": {"log_id": 1, "words_result_num": 1, "words_result": [{"words": "扫描页"}]}}])");
+    {
+        Window w;
+        ASSERT_TRUE(w.Click(L"ScannerPage"));
+        EXPECT_EQ(w.frame().mode, ScannerOcr);
+        // The manager's own dialog asks for one page; it arrives, the scanner
+        // closes, and the page is recognised at once.
+        Pump(30000, [&] { return w.Page() == ResultPage && !w.frame().IsBusy(); });
+        ASSERT_TRUE(w.WaitIdle());
+        EXPECT_EQ(w.Page(), ResultPage);
+        EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{NarrowAnsi(page)});
+        EXPECT_EQ(w.Text(L"ocrText"), L"扫描页\r\n");
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(FileExists(page));
+    }
+    Plugins() = MainWindowPlugins{};
+    SetEnvironmentVariableA("KOVA_TWAIN_PAGES", nullptr);
+    EXPECT_FALSE(FileExists(page)) << "the pages go with the main window";
+    EXPECT_TRUE(DeleteFileW(dsm.c_str())) << "the manager was unloaded with the window";
 }

@@ -1,0 +1,72 @@
+// CMyTwain: the pages of an acquisition as JPEG pictures in the scan folder.
+#include "twain_session.h"
+
+#include <shlobj.h>
+
+#include <cwctype>
+
+#include "jpeg_save.h"
+#include "toolkit/dib.h"
+
+namespace {
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsJpg(const std::wstring& name) {
+    if (name.size() < 4) return false;
+    std::wstring ext = name.substr(name.size() - 4);
+    for (wchar_t& c : ext) c = wchar_t(towlower(c));
+    return ext == L".jpg";
+}
+
+void DeleteJpgs(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring path = folder + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteJpgs(path);
+        else if (IsJpg(name)) DeleteFileW(path.c_str());
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+}
+
+}  // namespace
+
+CMyTwain::CMyTwain() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    scanFolder_ = std::wstring(temp) + L"kovaOCR\\Scanner";
+}
+
+CMyTwain::~CMyTwain() { EmptyScanFolder(); }
+
+void CMyTwain::EmptyScanFolder() {
+    DeleteJpgs(scanFolder_);
+    storedPages.clear();
+}
+
+void CMyTwain::StorePage(HANDLE dib, const twain::TW_IMAGEINFO&) {
+    if (!Exists(scanFolder_)) SHCreateDirectoryExW(nullptr, scanFolder_.c_str(), nullptr);
+    std::wstring path = scanFolder_ + L"\\pic.jpg";
+    for (int n = 1; Exists(path); ++n) path = scanFolder_ + L"\\pic" + std::to_wstring(n) + L".jpg";
+
+    const int width = int(toolkit::DIBWidth(dib)), height = int(toolkit::DIBHeight(dib));
+    if (width <= 0 || height <= 0) return;
+    HDC windowDc = GetDC(messageWindow_);
+    HDC memory = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT all = {0, 0, width, height};
+    RECT source = all;
+    toolkit::PaintDIB(memory, &all, dib, &source, nullptr);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(messageWindow_, windowDc);
+
+    const bool saved = capture::SaveBitmapAsJpeg(bitmap, path, 60);
+    DeleteObject(bitmap);
+    if (saved) storedPages.push_back(path);
+}

@@ -1,0 +1,49 @@
+// CDiffDlg: the proof-read dialog. The picture, shown by the web view from
+// the page "image.html" of the program folder, sits beside its recognised
+// text for correction. Only the close button hands the edited text back;
+// every other way of closing leaves the text as it was passed in.
+#pragma once
+#include <string>
+
+#include "small_dialog.h"
+#include "toolkit/webkit.h"
+
+class CDiffDlg : public CSmallDialog {
+public:
+    // picture: full path of the picture, given to the page as it stands.
+    CDiffDlg(std::wstring picture, std::wstring text);
+    ~CDiffDlg() override;
+
+    // Creates the window owned by owner: sizable, centred; it maximises
+    // itself once its content is ready.
+    bool CreateFor(HWND owner);
+
+    const std::wstring& queryString() const { return queryString_; }
+    const std::wstring& resultText() const { return resultText_; }
+    toolkit::CWkeWebkitUI* webControl() const { return webControl_; }
+    float zoomFactor() const { return zoomFactor_; }
+
+    // Where the engine library is loaded from; the program folder unless a
+    // caller (a test) says otherwise.
+    static void SetEngineFolder(const std::wstring& folder);
+
+protected:
+    void Init() override;
+    void OnWindowInit() override;
+    void OnClick(toolkit::TNotifyUI& msg) override;
+
+private:
+    void ApplyZoom(double step);
+    void Undo();
+
+    std::wstring queryString_;
+    std::wstring resultText_;
+    // resultText_ as the text box holds it (its line ends are CR LF), so that
+    // an untouched text never counts as an edit.
+    std::wstring shownText_;
+    toolkit::CWkeWebkitUI* webControl_ = nullptr;
+    float zoomFactor_ = 1.0f;
+};
+
+// Shows the dialog modally for owner and returns the text it hands back.
+std::wstring RunProofreadDialog(HWND owner, const std::wstring& picture, const std::wstring& text);

@@ -1,0 +1,81 @@
+// Scanner acquisition as the main window uses it: the TWAIN session lives
+// with the main window, its scan command fills the picture list, and the
+// pages go to recognition once the scanner's window is closed.
+#include "app/app_settings.h"
+#include "app/message_box.h"
+#include "main_frame.h"
+#include "navigation.h"
+#include "plugins.h"
+#include "prompts.h"
+#include "select_dsm_dlg.h"
+#include "twain_session.h"
+
+namespace {
+
+std::string ToAnsi(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+class MainWindowScanner : public CMyTwain {
+public:
+    CMainFrame* frame = nullptr;
+
+    void Scan(CMainFrame& f) {
+        frame = &f;
+        HWND owner = f.GetHWND();
+        if (!DsmLoaded()) {
+            ShowMessage(L"ScannerIsInvalid", owner, MB_ICONINFORMATION);
+            return;
+        }
+        f.mode = ScannerOcr;
+        EmptyScanFolder();
+        if (ownDsm()) {
+            if (PickSourceWithDsmDialog() && sourceSelected()) Acquire(1);
+            return;
+        }
+        std::vector<twain::TW_IDENTITY> sources;
+        if (!EnumerateSources(sources)) {
+            ShowMessage(L"NotFoundDSM", owner, MB_ICONINFORMATION);
+            return;
+        }
+        CSelectDSMDlg chooser(sources);
+        chooser.RunModal(owner);
+        if (!chooser.confirmed()) return;
+        twain::TW_IDENTITY choice = chooser.choice();
+        if (!OpenDataSource(&choice) || !sourceSelected()) return;
+        ShowCopyingHint(owner);
+        if (!Acquire(-1)) CloseCopyingHint();
+    }
+
+protected:
+    void OnAcquireFinished() override {
+        CloseCopyingHint();
+        if (storedPages.empty() || !frame) return;
+        frame->jobPaths.clear();
+        frame->ShowPage(IntakePage);
+        for (const std::wstring& page : storedPages) frame->AddImage(ToAnsi(page));
+        frame->RefreshIntakePage();
+        frame->StartRecognition();
+    }
+};
+
+}  // namespace
+
+void PlugInScanner() {
+    static MainWindowScanner scanner;
+    ScannerPlugin& plugin = Plugins().scanner;
+    if (plugin.scan) return;  // already plugged in (or replaced by a test)
+    plugin.attachWindow = [](HWND window) { scanner.LoadDsm(window, Environment().installFolder); };
+    plugin.release = [] {
+        scanner.UnloadDsm();
+        scanner.EmptyScanFolder();
+    };
+    plugin.filterMessage = [](const MSG& message) {
+        if (scanner.sourceSelected()) scanner.ProcessEvent(message);
+        return false;  // the window handles every message as usual
+    };
+    plugin.scan = [](CMainFrame& frame) { scanner.Scan(frame); };
+}

@@ -1,0 +1,55 @@
+#include "select_dsm_dlg.h"
+
+#include "app/message_box.h"
+
+using namespace toolkit;
+
+namespace {
+
+std::wstring FromAnsi(const char* text) {
+    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n - 1 : 0), L'\0');
+    if (n > 1) MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, out.data(), n);
+    return out;
+}
+
+CListUI* SourceList(const CSmallDialog& dialog) {
+    CControlUI* c = dialog.Find(L"DSMList");
+    return static_cast<CListUI*>(c ? c->GetInterface(L"List") : nullptr);
+}
+
+}  // namespace
+
+void CSelectDSMDlg::OnWindowInit() {
+    CListUI* list = SourceList(*this);
+    if (!list) return;
+    const int rowHeight = CPaintManagerUI::GetMainMonitorDPI() >= 192 ? 60 : 34;
+    for (const twain::TW_IDENTITY& source : sources_) {
+        char name[35] = {};
+        memcpy(name, source.ProductName.text, 34);
+        auto* row = new CListLabelElementUI();
+        row->SetText(FromAnsi(name));
+        row->SetFixedHeight(rowHeight);
+        list->Add(row);
+    }
+    if (!sources_.empty()) list->SelectItem(0, false);
+}
+
+void CSelectDSMDlg::OnClick(TNotifyUI& msg) {
+    const std::wstring& name = msg.pSender->GetName();
+    if (name == L"btnYes") {
+        CListUI* list = SourceList(*this);
+        int row = list ? list->GetCurSel() : -1;
+        if (row < 0) {
+            ShowMessage(L"SelectDSM", hwnd_, MB_ICONINFORMATION);
+            return;
+        }
+        if (size_t(row) < sources_.size()) {
+            choice_ = sources_[size_t(row)];
+            confirmed_ = true;
+        }
+        Close(IDOK);
+    } else if (name == L"btnClose") {
+        Close(IDCANCEL);
+    }
+}

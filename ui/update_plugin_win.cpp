@@ -1,0 +1,36 @@
+// The update service as the main window uses it: one service for the
+// program, configured from the settings and plugged into the window.
+#include "app/app_settings.h"
+#include "installer_trust.h"
+#include "plugins.h"
+#include "service/report/report_client.h"
+#include "update_service.h"
+
+void PlugInUpdateService() {
+    static update::CUpdate service;
+    UpdateServicePlugin& plugin = Plugins().update;
+    if (plugin.dailyCheck) return;  // already plugged in (or replaced by a test)
+
+    update::UpdateConfig config;
+    config.host = Environment().updateHost;
+    config.userDataFolder = Environment().userDataFolder;
+    config.configIni = Settings().filePath;
+    config.installedVersion = ReadInstalledVersion();
+    config.installerTrusted = [publisher = Environment().installerPublisher](const std::wstring& file) {
+        return update::InstallerSignedBy(file, publisher);
+    };
+    config.sendReport = [](int typeId) { report::Reports().SendAction(typeId); };
+    service.Configure(std::move(config));
+
+    plugin.setOwner = [](HWND owner) { service.SetOwner(owner); };
+    plugin.hasWaitingInstaller = [] { return service.InstallerPending(); };
+    plugin.askAndInstall = [](HWND owner) {
+        service.SetOwner(owner);
+        service.OfferInstaller();
+    };
+    plugin.isChecking = [] { return service.IsChecking(); };
+    plugin.dailyCheck = [] { service.DailyCheck(); };
+    plugin.manualCheck = [](HWND owner, int iconId) {
+        service.ManualCheck(owner, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId)));
+    };
+}

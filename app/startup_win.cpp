@@ -17,6 +17,7 @@
 #include "main_window.h"
 #include "report_client.h"
 #include "startup.h"
+#include "file_tree.h"
 #include "ui_platform.h"
 
 namespace {
@@ -75,29 +76,10 @@ void Install() {
     ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 // Shrunk pictures live here while the program runs (see the image preparation).
 void RemoveCompressFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
-    if (GetTempPathW(MAX_PATH, temp)) RemoveTree(std::wstring(temp) + L"kovaOCR\\compress");
+    if (GetTempPathW(MAX_PATH, temp)) RemoveFolderTree(std::wstring(temp) + L"kovaOCR\\compress");
 }
 
 void CenterOnScreen(HWND window) {

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "app/file_tree.h"
 #include "capture_rules.h"
 #include "jpeg_save.h"
 #include "toolkit/dib.h"
@@ -21,21 +22,6 @@ capture::Rect ToRect(const RECT& r) { return {int(r.left), int(r.top), int(r.rig
 CDuiRect FromRect(const capture::Rect& r) { return CDuiRect(r.left, r.top, r.right, r.bottom); }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Deletes every file in the folder and its subfolders; the folders stay.
-void DeleteFilesIn(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring path = folder + L"\\" + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFilesIn(path);
-        else DeleteFileW(path.c_str());
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-}
 
 // A memory device context with a bitmap of the given size selected in.
 struct BackBuffer {
@@ -67,7 +53,7 @@ CScreenCutting::CScreenCutting() {
 CScreenCutting::~CScreenCutting() {
     if (hwnd_) DestroyWindow(hwnd_);
     if (!savedPath_.empty()) DeleteFileW(savedPath_.c_str());
-    DeleteFilesIn(CaptureFolder());
+    DeleteFilesBelow(CaptureFolder());
     if (labelFont_) DeleteObject(labelFont_);
     if (highlightPen_) DeleteObject(highlightPen_);
 }

@@ -1,6 +1,7 @@
 #include "diff_dlg.h"
 
 #include "app/app_settings.h"
+#include "app/file_tree.h"
 #include "app/message_box.h"
 
 using namespace toolkit;
@@ -16,38 +17,12 @@ const wchar_t* kThumbNormal = L"file='../default/button/scroll1.png' source='0,0
 const wchar_t* kThumbHot = L"file='../default/button/scroll1.png' source='12,0,24,21' corner='2,2,2,2'";
 const wchar_t* kThumbPushed = L"file='../default/button/scroll1.png' source='24,0,36,21' corner='2,2,2,2'";
 
-// Deletes folder with everything in it. Links to other folders are removed,
-// never followed.
-void DeleteFolderTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-            bool isLink = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-            if (isFolder && !isLink) {
-                DeleteFolderTree(path);
-            } else if (isFolder) {
-                RemoveDirectoryW(path.c_str());
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 // The main window keeps the combined card pictures it shows here.
 void DeleteIdCardPictures() {
     wchar_t temp[MAX_PATH + 1] = {};
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH) return;
-    DeleteFolderTree(std::wstring(temp) + L"kovaOCR\\IdCards");
+    RemoveFolderTree(std::wstring(temp) + L"kovaOCR\\IdCards");
 }
 
 // Loads the engine from the program folder and starts it. A full path, so

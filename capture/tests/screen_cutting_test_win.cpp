@@ -5,24 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "screen_cutting.h"
+#include "gdiplus_session.h"
 #include "test_support.h"
 
 using namespace testing_support;
 
 namespace {
-
-class GdiplusSession : public ::testing::Environment {
-public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
-private:
-    ULONG_PTR token_ = 0;
-};
-[[maybe_unused]] ::testing::Environment* const gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
 
 void Pump(int ms = 200) {
     DWORD end = GetTickCount() + ms;

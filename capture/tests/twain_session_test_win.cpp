@@ -4,25 +4,13 @@
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include "gdiplus_session.h"
 #include "test_support.h"
 #include "twain_session.h"
 
 using namespace testing_support;
 
 namespace {
-
-class GdiplusSession : public ::testing::Environment {
-public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
-private:
-    ULONG_PTR token_ = 0;
-};
-[[maybe_unused]] ::testing::Environment* const gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
 
 class Session : public CMyTwain {
 public:

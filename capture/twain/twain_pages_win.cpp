@@ -5,6 +5,7 @@
 
 #include <cwctype>
 
+#include "app/file_tree.h"
 #include "jpeg_save.h"
 #include "toolkit/dib.h"
 
@@ -19,20 +20,6 @@ bool IsJpg(const std::wstring& name) {
     return ext == L".jpg";
 }
 
-void DeleteJpgs(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring path = folder + L"\\" + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteJpgs(path);
-        else if (IsJpg(name)) DeleteFileW(path.c_str());
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-}
-
 }  // namespace
 
 CMyTwain::CMyTwain() {
@@ -44,7 +31,7 @@ CMyTwain::CMyTwain() {
 CMyTwain::~CMyTwain() { EmptyScanFolder(); }
 
 void CMyTwain::EmptyScanFolder() {
-    DeleteJpgs(scanFolder_);
+    DeleteFilesBelow(scanFolder_, IsJpg);
     storedPages.clear();
 }
 

@@ -7,7 +7,8 @@
 #include "update_service.h"
 
 void PlugInUpdateService() {
-    static update::CUpdate service;
+    // Never destroyed: a check still running at exit must not find it gone.
+    static update::CUpdate& service = *new update::CUpdate();
     UpdateServicePlugin& plugin = Plugins().update;
     if (plugin.dailyCheck) return;  // already plugged in (or replaced by a test)
 

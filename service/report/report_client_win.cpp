@@ -57,7 +57,8 @@ struct InternetHandle {
 }  // namespace
 
 ReportClient& Reports() {
-    static ReportClient client;
+    // Never destroyed: the update worker may still be sending at exit.
+    static ReportClient& client = *new ReportClient();
     return client;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_reader.h"
 #include "image_file_reader.h"
 #include "page_preparation.h"
 #include "reader_message.h"
@@ -16,7 +17,7 @@ using namespace kova::imaging;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
     SetReaderMessageHook([](const std::string&, const char*, unsigned) {});
-    SetMaxImageBlockBytes(size_t(2) << 20);  // see fuzz_reader.h
+    SetMaxImageBlockBytes(FuzzBlockLimit());
     char templ[] = "/tmp/kova-fuzz-page-XXXXXX";
     return std::string(mkdtemp(templ));
   }();

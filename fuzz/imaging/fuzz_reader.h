@@ -4,18 +4,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "reader_message.h"
 #include "readers.h"
 
 namespace kova::imaging {
 
+// Largest picture block a fuzzed input may ask for. Giant declared sizes fail
+// at the allocation instead of zeroing megabytes per input; the decoders run
+// the same code on small blocks. KOVA_FUZZ_BLOCK_BYTES overrides it.
+inline size_t FuzzBlockLimit() {
+  const char* text = std::getenv("KOVA_FUZZ_BLOCK_BYTES");
+  const long long bytes = text ? std::atoll(text) : 0;
+  return bytes > 0 ? size_t(bytes) : size_t(256) << 10;
+}
+
 inline int FuzzReader(PictureFormat format, const uint8_t* data, size_t size) {
   static const bool quiet = [] {
     SetReaderMessageHook([](const std::string&, const char*, unsigned) {});
-    // Giant declared sizes fail at the allocation instead of zeroing hundreds
-    // of megabytes per input; the decoders run the same code on small blocks.
-    SetMaxImageBlockBytes(size_t(2) << 20);
+    SetMaxImageBlockBytes(FuzzBlockLimit());
     return true;
   }();
   (void)quiet;

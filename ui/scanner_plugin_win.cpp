@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string ToAnsi(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 class MainWindowScanner : public CMyTwain {
 public:
     CMainFrame* frame = nullptr;
@@ -56,7 +49,7 @@ protected:
         if (storedPages.empty() || !frame) return;
         frame->jobPaths.clear();
         frame->ShowPage(IntakePage);
-        for (const std::wstring& page : storedPages) frame->AddImage(ToAnsi(page));
+        for (const std::wstring& page : storedPages) frame->AddImage(NarrowAnsi(page));
         frame->RefreshIntakePage();
         frame->StartRecognition();
     }

@@ -1,17 +1,11 @@
 #include "select_dsm_dlg.h"
 
 #include "app/message_box.h"
+#include "response_parser.h"
 
 using namespace toolkit;
 
 namespace {
-
-std::wstring FromAnsi(const char* text) {
-    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n - 1 : 0), L'\0');
-    if (n > 1) MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, out.data(), n);
-    return out;
-}
 
 CListUI* SourceList(const CSmallDialog& dialog) {
     CControlUI* c = dialog.Find(L"DSMList");
@@ -28,7 +22,7 @@ void CSelectDSMDlg::OnWindowInit() {
         char name[35] = {};
         memcpy(name, source.ProductName.text, 34);
         auto* row = new CListLabelElementUI();
-        row->SetText(FromAnsi(name));
+        row->SetText(WidenAnsi(name));
         row->SetFixedHeight(rowHeight);
         list->Add(row);
     }

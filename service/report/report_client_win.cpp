@@ -1,22 +1,14 @@
 #include "report_client.h"
 
-#include <wininet.h>
-
 #include <vector>
 
 #include "image_shrink.h"
 #include "report_payload.h"
+#include "response_parser.h"
+#include "service/wininet_request.h"
 
 namespace report {
 namespace {
-
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::wstring FromUtf8(const std::string& text) {
     if (text.empty()) return {};
@@ -44,15 +36,8 @@ std::string DeviceCode() {
     if (!ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid", machineGuid) ||
         machineGuid.empty())
         return {};
-    return Md5Hex(ToAnsi(machineGuid));
+    return Md5Hex(NarrowAnsi(machineGuid));
 }
-
-struct InternetHandle {
-    HINTERNET h;
-    ~InternetHandle() {
-        if (h) InternetCloseHandle(h);
-    }
-};
 
 }  // namespace
 
@@ -68,9 +53,9 @@ void ReportClient::Configure(const ReportClientSettings& s, const ReportRegistry
     appId_ = s.appId;
     appApiId_ = s.apiId;
     osBit_ = s.osBits;
-    channelCode_ = ToAnsi(s.channelCode);
-    version_ = ToAnsi(s.version);
-    os_ = ToAnsi(s.osName);
+    channelCode_ = NarrowAnsi(s.channelCode);
+    version_ = NarrowAnsi(s.version);
+    os_ = NarrowAnsi(s.osName);
     aesKey_ = s.aesKey;
     machineCode_ = DeviceCode();
 }
@@ -104,7 +89,7 @@ std::string ReportClient::BuildBody(int typeId) {
     f.version = version_;
     f.machineCode = machineCode_;
     f.os = os_;
-    f.adId = ToAnsi(GetAdId(typeId == kInstallReport));
+    f.adId = NarrowAnsi(GetAdId(typeId == kInstallReport));
     return EncodeReportBody(ReportJson(f), aesKey_);
 }
 
@@ -119,26 +104,20 @@ bool ReportClient::SendAction(int typeId) {
 
 bool ReportClient::PostForm(const std::wstring& url, const std::string& body, std::wstring& answer) {
     answer.clear();
-    wchar_t host[261] = {}, path[261] = {};
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = 261;
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = 261;
-    if (!InternetCrackUrlW(url.c_str(), 0, 0, &parts)) return false;
+    wininet::UrlParts parts;
+    if (!wininet::CrackUrl(url, parts)) return false;
 
-    InternetHandle session{InternetOpenW(L"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
+    wininet::Handle session{InternetOpenW(L"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
     if (!session.h) return false;
     // A report must not hold up its caller for long (the uninstall report
     // runs before the program ends).
     DWORD connectMs = 5000, receiveMs = 10000;
     InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
     InternetSetOptionW(session.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof receiveMs);
-    InternetHandle connection{
-        InternetConnectW(session.h, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
+    wininet::Handle connection{
+        InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
-    InternetHandle request{HttpOpenRequestW(connection.h, L"POST", path, nullptr, nullptr, nullptr,
+    wininet::Handle request{HttpOpenRequestW(connection.h, L"POST", parts.path, nullptr, nullptr, nullptr,
                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
     if (!request.h) return false;
     static const wchar_t kHeaders[] = L"Content-Type: application/x-www-form-urlencoded";

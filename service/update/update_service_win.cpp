@@ -3,7 +3,6 @@
 #include <shellapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <wininet.h>
 
 #include <ctime>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "app/diagnostics.h"
 #include "app/message_box.h"
 #include "app/text_table.h"
+#include "service/wininet_request.h"
 #include "update_rules.h"
 
 namespace update {
@@ -42,21 +42,14 @@ bool FileExists(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-struct Internet {
-    HINTERNET h;
-    ~Internet() {
-        if (h) InternetCloseHandle(h);
-    }
-};
-
 // One WinINet attempt: open the URL and read at most 4096 bytes.
 std::string ReadUrl(const std::wstring& url, DWORD access) {
-    Internet session{InternetOpenW(L"", access, nullptr, nullptr, 0)};
+    wininet::Handle session{InternetOpenW(L"", access, nullptr, nullptr, 0)};
     if (!session.h) return {};
     DWORD timeout = 2000;
     InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
     InternetSetOptionW(session.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-    Internet file{InternetOpenUrlW(session.h, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0)};
+    wininet::Handle file{InternetOpenUrlW(session.h, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0)};
     if (!file.h) return {};
     std::string text(4096, '\0');
     DWORD got = 0;
@@ -251,20 +244,14 @@ std::string CUpdate::FetchText(const std::wstring& url) {
 }
 
 bool CUpdate::DownloadToFile(const std::wstring& url, const std::wstring& destination) {
-    wchar_t host[261] = {}, path[261] = {};
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = 261;
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = 261;
-    if (!InternetCrackUrlW(url.c_str(), 0, 0, &parts)) return false;
+    wininet::UrlParts parts;
+    if (!wininet::CrackUrl(url, parts)) return false;
 
-    Internet session{InternetOpenW(L"ReZezaRaru", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
+    wininet::Handle session{InternetOpenW(L"ReZezaRaru", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
     if (!session.h) return false;
-    Internet connection{InternetConnectW(session.h, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
+    wininet::Handle connection{InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
-    Internet request{HttpOpenRequestW(connection.h, L"GET", path, nullptr, nullptr, nullptr,
+    wininet::Handle request{HttpOpenRequestW(connection.h, L"GET", parts.path, nullptr, nullptr, nullptr,
                                       INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD, 0)};
     if (!request.h || !HttpSendRequestW(request.h, nullptr, 0, nullptr, 0)) return false;
     DWORD status = 0, length = 0, size = sizeof status;

@@ -25,10 +25,9 @@ bool JpegEncoder(CLSID* clsid) {
 
 }  // namespace
 
-bool SaveBitmapAsJpeg(HBITMAP bitmap, const std::wstring& path, ULONG quality) {
+bool SaveImageAsJpeg(Gdiplus::Image& picture, const std::wstring& path, ULONG quality) {
     CLSID jpeg;
     if (!JpegEncoder(&jpeg)) return false;
-    Gdiplus::Bitmap picture(bitmap, nullptr);
     Gdiplus::EncoderParameters parameters;
     parameters.Count = 1;
     parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
@@ -36,6 +35,11 @@ bool SaveBitmapAsJpeg(HBITMAP bitmap, const std::wstring& path, ULONG quality) {
     parameters.Parameter[0].NumberOfValues = 1;
     parameters.Parameter[0].Value = &quality;
     return picture.GetLastStatus() == Gdiplus::Ok && picture.Save(path.c_str(), &jpeg, &parameters) == Gdiplus::Ok;
+}
+
+bool SaveBitmapAsJpeg(HBITMAP bitmap, const std::wstring& path, ULONG quality) {
+    Gdiplus::Bitmap picture(bitmap, nullptr);
+    return SaveImageAsJpeg(picture, path, quality);
 }
 
 }  // namespace capture

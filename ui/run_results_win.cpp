@@ -9,6 +9,7 @@
 #include "app/diagnostics.h"
 #include "app/message_box.h"
 #include "app/text_table.h"
+#include "jpeg_save.h"
 #include "main_frame.h"
 #include "navigation.h"
 #include "output_folder.h"
@@ -29,21 +30,6 @@ bool FileExists(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool EncoderFor(const wchar_t* mime, CLSID& clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(codecs[i].MimeType, mime) == 0) {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The combined identity card as a JPEG (quality 90) in the IdCards folder;
 // empty when it could not be written.
 std::wstring SaveCardPicture(Gdiplus::Bitmap* picture) {
@@ -53,15 +39,7 @@ std::wstring SaveCardPicture(Gdiplus::Bitmap* picture) {
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     wchar_t file[MAX_PATH + 1] = {};
     if (!GetTempFileNameW(folder.c_str(), L"idc", 0, file)) return L"";
-    CLSID jpeg;
-    ULONG quality = 90;
-    Gdiplus::EncoderParameters params;
-    params.Count = 1;
-    params.Parameter[0].Guid = Gdiplus::EncoderQuality;
-    params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    params.Parameter[0].NumberOfValues = 1;
-    params.Parameter[0].Value = &quality;
-    if (!EncoderFor(L"image/jpeg", jpeg) || picture->Save(file, &jpeg, &params) != Gdiplus::Ok) {
+    if (!capture::SaveImageAsJpeg(*picture, file, 90)) {
         DeleteFileW(file);
         return L"";
     }

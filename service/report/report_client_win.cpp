@@ -118,7 +118,7 @@ bool ReportClient::PostForm(const std::wstring& url, const std::string& body, st
         InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
     wininet::Handle request{HttpOpenRequestW(connection.h, L"POST", parts.path, nullptr, nullptr, nullptr,
-                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
+                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
     if (!request.h) return false;
     static const wchar_t kHeaders[] = L"Content-Type: application/x-www-form-urlencoded";
     if (!HttpSendRequestW(request.h, kHeaders, DWORD(-1), const_cast<char*>(body.data()), DWORD(body.size())))

@@ -249,10 +249,11 @@ bool CUpdate::DownloadToFile(const std::wstring& url, const std::wstring& destin
 
     wininet::Handle session{InternetOpenW(L"ReZezaRaru", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
     if (!session.h) return false;
-    wininet::Handle connection{InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
+    wininet::Handle connection{
+        InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
     wininet::Handle request{HttpOpenRequestW(connection.h, L"GET", parts.path, nullptr, nullptr, nullptr,
-                                      INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD, 0)};
+                                             INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD, 0)};
     if (!request.h || !HttpSendRequestW(request.h, nullptr, 0, nullptr, 0)) return false;
     DWORD status = 0, length = 0, size = sizeof status;
     if (!HttpQueryInfoW(request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||

@@ -4,23 +4,54 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "local/recognizer_process_win.h"
+
+// Why the last RecognizeLocally gave no text.
+enum class LocalFailure {
+    None,
+    NotInstalled,        // no recognizer program
+    PictureUnreadable,   // the picture could not be loaded or converted
+    NoAnsiFolder,        // no folder whose path the recognizer can take (all outside the ANSI code page)
+    PictureNotWritten,   // the prepared picture could not be written
+    NotStarted,          // the recognizer program could not be started
+    Overran,             // the recognizer ran too long or stopped working, and was ended
+    ClipboardBusy,       // another program held the clipboard throughout
+    NoText,              // the recognizer finished without text
+};
 
 class LocalRecognizerBridge {
 public:
     LocalRecognizerBridge() = default;
-    ~LocalRecognizerBridge();  // ends a recognizer that outlived the wait
     LocalRecognizerBridge(const LocalRecognizerBridge&) = delete;
     LocalRecognizerBridge& operator=(const LocalRecognizerBridge&) = delete;
 
     bool IsRecognizerInstalled() const;
-    // True when the recognizer left a non-empty block; text then holds it as UTF-16.
+    // True when the recognizer left a non-empty block for this call; text then
+    // holds it as UTF-16. The user's clipboard is as it was afterwards.
     bool RecognizeLocally(const std::wstring& imagePath, std::wstring& text);
+    LocalFailure lastFailure() const { return failure_; }
 
+    // The grey picture(s) handed to the recognizer, written to a folder whose
+    // path the recognizer can take: one per band of a picture taller than the
+    // recognizer reads, top band first. Empty when none could be written
+    // (lastFailure says why).
+    std::vector<std::wstring> PrepareRecognitionPictures(const std::wstring& imagePath);
+    // The single grey picture of a picture that needs no bands; empty otherwise.
     std::wstring PrepareRecognitionPicture(const std::wstring& imagePath);
+    // Takes whatever "RZOCR_FMT" block is on the clipboard and empties it.
     std::string ReadResultBlock();
-    bool TerminateRecognizerByName(const wchar_t* fileName);
+    // The recognizer's block (up to the first NUL) as UTF-16; the block is in
+    // code page 936 unless the recognizer read Traditional Chinese on a Big5
+    // system.
+    static std::wstring DecodeResultBlock(const std::string& block, unsigned codePage = 936);
+
+    void SetWaitLimits(const RecognizerWait& limits) { wait_ = limits; }
 
 private:
-    HANDLE processHandle = nullptr;
-    UINT resultFormat = 0;
+    bool RunOnBand(const std::wstring& picture, bool traditional, std::string& block);
+
+    RecognizerWait wait_;
+    LocalFailure failure_ = LocalFailure::None;
 };

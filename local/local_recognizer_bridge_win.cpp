@@ -2,24 +2,103 @@
 
 #include <objidl.h>
 #include <gdiplus.h>
-#include <tlhelp32.h>
 
+#include <atomic>
 #include <cwctype>
 #include <memory>
-#include <vector>
 
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
+#include "app/text_table.h"
+#include "local/clipboard_round_trip_win.h"
+#include "local/picture_bands.h"
+#include "recognizer/program/recognizer_protocol.h"
 
 namespace {
 
 constexpr wchar_t kRecognizerFile[] = L"recognition\\QNYZY32.dll";
-constexpr wchar_t kRecognizerProcess[] = L"qnyzy32.dll";
-constexpr wchar_t kPreparedPicture[] = L"tmp.bmp";
-constexpr wchar_t kResultFormat[] = L"RZOCR_FMT";
-constexpr DWORD kRecognizerWaitMs = 5000;
+// Another program's recognition holds the clipboard for at most a minute or
+// so a picture.
+constexpr DWORD kTurnWaitMs = 180000;
+// The side files the recognizer derives from the picture name.
+constexpr const wchar_t* kSideEndings[] = {L"txt", L"TRC", L"Sim", L"Chr"};
 
 std::wstring RecognizerPath() { return Environment().installFolder + L"\\" + kRecognizerFile; }
+
+// The path as the recognizer's ANSI command line will carry it; false when a
+// character of it has no exact form in the system's ANSI code page.
+bool ToAnsi(const std::wstring& path, std::string& ansi) {
+    if (path.empty()) return false;
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), int(path.size()), nullptr, 0, nullptr,
+                                &usedDefault);
+    if (n <= 0 || usedDefault) return false;
+    ansi.assign(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), int(path.size()), ansi.data(), n, nullptr,
+                        &usedDefault);
+    return !usedDefault;
+}
+
+bool AnsiSafe(const std::wstring& path) {
+    std::string ansi;
+    return ToAnsi(path, ansi);
+}
+
+std::wstring ShortPath(const std::wstring& path) {
+    DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (n == 0) return L"";
+    std::wstring shortPath(n, L'\0');
+    n = GetShortPathNameW(path.c_str(), shortPath.data(), n);
+    shortPath.resize(n);
+    return shortPath;
+}
+
+// A folder for the prepared pictures whose path the recognizer can take: the
+// user data folder, else its short name, else a folder under the system's
+// temporary folder (or its short name). Empty when there is none.
+std::wstring RecognitionFolder() {
+    const std::wstring userData = Environment().userDataFolder;
+    if (!userData.empty()) {
+        if (AnsiSafe(userData)) return userData;
+        std::wstring shortName = ShortPath(userData);
+        if (AnsiSafe(shortName)) return shortName;
+    }
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return L"";
+    std::wstring folder = std::wstring(temp) + L"kovaOCR";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += L"\\recognition";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    if (AnsiSafe(folder)) return folder;
+    std::wstring shortName = ShortPath(folder);
+    return AnsiSafe(shortName) ? shortName : L"";
+}
+
+// A name no other call, in this program or another, uses at the same time.
+std::wstring PreparedPictureName(unsigned call, unsigned band) {
+    wchar_t name[64];
+    swprintf(name, 64, L"recog%lu_%u_%u.bmp", GetCurrentProcessId(), call, band);
+    return name;
+}
+
+unsigned NextCall() {
+    static std::atomic<unsigned> calls{0};
+    return ++calls;
+}
+
+void DeletePreparedFiles(const std::vector<std::wstring>& pictures) {
+    for (const std::wstring& picture : pictures) {
+        DeleteFileW(picture.c_str());
+        for (const wchar_t* ending : kSideEndings) DeleteFileW((picture.substr(0, picture.size() - 3) + ending).c_str());
+    }
+}
+
+bool TraditionalChineseUi() {
+    std::wstring table = TextTableFile();
+    for (wchar_t& c : table) c = static_cast<wchar_t>(std::towlower(c));
+    return table.size() >= 6 && table.compare(table.size() - 6, 6, L"tw.dat") == 0;
+}
 
 // GDI+ for the length of one preparation; the calls nest with any the
 // program made itself.
@@ -85,81 +164,179 @@ std::unique_ptr<Gdiplus::Bitmap> GreyCopy(Gdiplus::Bitmap& colour) {
     return grey;
 }
 
-}  // namespace
+// Band starts of a tall picture, cut between text lines where it can be.
+std::vector<int> Bands(Gdiplus::Bitmap* grey, INT width, INT height) {
+    if (height <= kova::local::kMaxBandRows) return {0};
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData rows{};
+    if (grey && grey->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat8bppIndexed, &rows) == Gdiplus::Ok) {
+        std::vector<int> starts = kova::local::BandStarts(static_cast<const uint8_t*>(rows.Scan0), rows.Stride, width,
+                                                          height, kova::local::kMaxBandRows);
+        grey->UnlockBits(&rows);
+        return starts;
+    }
+    std::vector<int> starts;
+    for (int top = 0; top < height; top += kova::local::kMaxBandRows) starts.push_back(top);
+    return starts;
+}
 
-LocalRecognizerBridge::~LocalRecognizerBridge() { TerminateRecognizerByName(kRecognizerProcess); }
+}  // namespace
 
 bool LocalRecognizerBridge::IsRecognizerInstalled() const {
     DWORD attributes = GetFileAttributesW(RecognizerPath().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std::wstring& text) {
-    std::wstring picture = PrepareRecognitionPicture(imagePath);
-    if (picture.empty()) return false;
-    TerminateRecognizerByName(kRecognizerProcess);
-
-    const std::wstring recognizer = RecognizerPath();
-    std::vector<wchar_t> commandLine(recognizer.size() + picture.size() + 8, L'\0');
-    swprintf(commandLine.data(), commandLine.size(), L"\"%ls\" \"%ls\"", recognizer.c_str(), picture.c_str());
-
-    UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    bool result = false;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        TraceErrorCode(-1);
-    } else {
-        processHandle = process.hProcess;
-        WaitForSingleObject(processHandle, kRecognizerWaitMs);
-        DWORD exitCode = 0;
-        GetExitCodeProcess(processHandle, &exitCode);
-        DebugTrace(L"Exit code %d\n", static_cast<int>(exitCode));
-        CloseHandle(process.hThread);
-        CloseHandle(processHandle);
-        processHandle = nullptr;
-
-        std::string block = ReadResultBlock();
-        if (!block.empty()) {
-            const int length = static_cast<int>(strnlen(block.data(), block.size()));
-            int wide = MultiByteToWideChar(CP_THREAD_ACP, 0, block.data(), length, nullptr, 0);
-            std::wstring converted(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
-            if (wide > 0) MultiByteToWideChar(CP_THREAD_ACP, 0, block.data(), length, converted.data(), wide);
-            text = std::move(converted);
-            result = true;
-        }
+std::vector<std::wstring> LocalRecognizerBridge::PrepareRecognitionPictures(const std::wstring& imagePath) {
+    const std::wstring folder = RecognitionFolder();
+    if (folder.empty()) {
+        failure_ = LocalFailure::NoAnsiFolder;
+        return {};
     }
-    SetErrorMode(previousMode);
-    return result;
+    failure_ = LocalFailure::PictureUnreadable;
+    GdiplusSession gdiplus;
+    CLSID bmp;
+    if (!gdiplus.ok() || !EncoderFor(L"image/bmp", bmp)) return {};
+    Gdiplus::Bitmap source(imagePath.c_str());
+    if (source.GetLastStatus() != Gdiplus::Ok) return {};
+    const INT width = static_cast<INT>(source.GetWidth()), height = static_cast<INT>(source.GetHeight());
+    if (width <= 0 || height <= 0) return {};
+    std::unique_ptr<Gdiplus::Bitmap> colour(source.Clone(0, 0, width, height, PixelFormat24bppRGB));
+    if (!colour || colour->GetLastStatus() != Gdiplus::Ok) return {};
+    std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(*colour);
+    const std::vector<int> starts = Bands(grey.get(), width, height);
+
+    failure_ = LocalFailure::PictureNotWritten;
+    std::vector<std::wstring> pictures;
+    const unsigned call = NextCall();
+    for (size_t band = 0; band < starts.size(); ++band) {
+        const std::wstring target = folder + L"\\" + PreparedPictureName(call, unsigned(band));
+        std::unique_ptr<Gdiplus::Bitmap> bandGrey;
+        Gdiplus::Bitmap* saved = grey ? grey.get() : colour.get();  // the colour copy when grey failed
+        if (starts.size() > 1) {
+            const INT top = starts[band], bottom = band + 1 < starts.size() ? starts[band + 1] : height;
+            std::unique_ptr<Gdiplus::Bitmap> bandColour(colour->Clone(0, top, width, bottom - top, PixelFormat24bppRGB));
+            if (!bandColour || bandColour->GetLastStatus() != Gdiplus::Ok) break;
+            bandGrey = GreyCopy(*bandColour);
+            if (!bandGrey) bandGrey = std::move(bandColour);
+            saved = bandGrey.get();
+        }
+        if ((GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(target.c_str())) ||
+            saved->Save(target.c_str(), &bmp, nullptr) != Gdiplus::Ok)
+            break;
+        pictures.push_back(target);
+    }
+    if (pictures.size() != starts.size()) {
+        DeletePreparedFiles(pictures);
+        return {};
+    }
+    failure_ = LocalFailure::None;
+    return pictures;
 }
 
 std::wstring LocalRecognizerBridge::PrepareRecognitionPicture(const std::wstring& imagePath) {
-    const std::wstring target = Environment().userDataFolder + L"\\" + kPreparedPicture;
-    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(target.c_str()))
-        return L"";
-    GdiplusSession gdiplus;
-    CLSID bmp;
-    if (!gdiplus.ok() || !EncoderFor(L"image/bmp", bmp)) return L"";
+    std::vector<std::wstring> pictures = PrepareRecognitionPictures(imagePath);
+    if (pictures.size() == 1) return pictures[0];
+    DeletePreparedFiles(pictures);
+    return L"";
+}
 
-    Gdiplus::Bitmap source(imagePath.c_str());
-    if (source.GetLastStatus() != Gdiplus::Ok) return L"";
-    const INT width = static_cast<INT>(source.GetWidth()), height = static_cast<INT>(source.GetHeight());
-    if (width <= 0 || height <= 0) return L"";
-    std::unique_ptr<Gdiplus::Bitmap> colour(source.Clone(0, 0, width, height, PixelFormat24bppRGB));
-    if (!colour || colour->GetLastStatus() != Gdiplus::Ok) return L"";
+bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std::wstring& text) {
+    failure_ = LocalFailure::None;
+    if (!IsRecognizerInstalled()) {
+        failure_ = LocalFailure::NotInstalled;
+        return false;
+    }
+    const std::vector<std::wstring> pictures = PrepareRecognitionPictures(imagePath);
+    if (pictures.empty()) return false;
+    struct Cleanup {
+        const std::vector<std::wstring>& pictures;
+        ~Cleanup() { DeletePreparedFiles(pictures); }
+    } cleanup{pictures};
 
-    std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(*colour);
-    Gdiplus::Bitmap& saved = grey ? *grey : *colour;  // the colour copy when grey failed
-    if (saved.Save(target.c_str(), &bmp, nullptr) != Gdiplus::Ok) return L"";
-    return target;
+    // From saving the user's clipboard to putting it back, no other
+    // recognizing program touches it.
+    RecognizerClipboardTurn turn(kTurnWaitMs);
+    SavedClipboard userClipboard;
+    if (!turn.held() || !userClipboard.Save()) {
+        failure_ = LocalFailure::ClipboardBusy;
+        return false;
+    }
+    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    const bool traditional = TraditionalChineseUi();
+    std::string all;
+    bool ok = true;
+    for (const std::wstring& picture : pictures) {
+        std::string block;
+        ok = RunOnBand(picture, traditional, block);
+        if (!ok) break;
+        all += block;
+    }
+    SetErrorMode(previousMode);
+    const std::vector<UINT> ours = {RegisterClipboardFormatA(kova::recognizer::kResultFormat),
+                                    RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat)};
+    if (!userClipboard.Restore(ours)) WriteLog(L"The clipboard could not be restored after local recognition");
+    if (!ok) return false;
+    if (all.empty()) {
+        failure_ = LocalFailure::NoText;
+        return false;
+    }
+    // The recognizer's code page, whatever the code page of this thread.
+    text = DecodeResultBlock(all, kova::recognizer::ResultCodePage(traditional, GetACP()));
+    return true;
+}
+
+bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditional, std::string& block) {
+    std::string ansiPicture;
+    if (!ToAnsi(picture, ansiPicture)) {
+        failure_ = LocalFailure::NoAnsiFolder;
+        return false;
+    }
+    std::wstring command = L"\"" + RecognizerPath() + L"\" \"" + picture + L"\"";
+    if (traditional) command += L" /tw";
+    RecognizerProcess recognizer;
+    if (!recognizer.Start(command)) {
+        failure_ = LocalFailure::NotStarted;
+        return false;
+    }
+    if (recognizer.Wait(wait_) != RecognizerEnd::Finished) {
+        recognizer.End();
+        DebugTrace(L"Recognizer ended: it ran too long or stopped working\n");
+        failure_ = LocalFailure::Overran;
+        return false;
+    }
+    DebugTrace(L"Exit code %d\n", static_cast<int>(recognizer.ExitCode()));
+
+    // The block counts only when it says it is this picture's.
+    const UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
+    const UINT pictureFormat = RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat);
+    if (!OpenClipboardPatiently()) {
+        failure_ = LocalFailure::ClipboardBusy;
+        return false;
+    }
+    auto bytesOf = [](UINT f) {
+        std::string bytes;
+        HANDLE data = GetClipboardData(f);
+        if (const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr) {
+            bytes.assign(p, strnlen(p, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+        return bytes;
+    };
+    const bool ours = IsClipboardFormatAvailable(format) && bytesOf(pictureFormat) == ansiPicture;
+    if (ours) block = bytesOf(format);
+    CloseClipboard();
+    if (!ours) {
+        failure_ = LocalFailure::NoText;
+        return false;
+    }
+    return true;
 }
 
 std::string LocalRecognizerBridge::ReadResultBlock() {
-    resultFormat = RegisterWindowMessageW(kResultFormat);
+    const UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
     if (!OpenClipboard(nullptr)) return "";
-    HANDLE data = GetClipboardData(resultFormat);
+    HANDLE data = GetClipboardData(format);
     if (!data) {
         CloseClipboard();
         return "";
@@ -178,22 +355,11 @@ std::string LocalRecognizerBridge::ReadResultBlock() {
     return copy;
 }
 
-bool LocalRecognizerBridge::TerminateRecognizerByName(const wchar_t* fileName) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        std::wstring name = entry.szExeFile;
-        for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
-        if (name != fileName) continue;
-        found = true;
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
-            TerminateProcess(process, 0);
-            CloseHandle(process);
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
+std::wstring LocalRecognizerBridge::DecodeResultBlock(const std::string& block, unsigned codePage) {
+    const int length = static_cast<int>(strnlen(block.data(), block.size()));
+    if (length == 0) return L"";
+    int wide = MultiByteToWideChar(codePage, 0, block.data(), length, nullptr, 0);
+    std::wstring text(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
+    if (wide > 0) MultiByteToWideChar(codePage, 0, block.data(), length, text.data(), wide);
+    return text;
 }

@@ -8,6 +8,7 @@
 #include "../abi/engine_abi.h"
 #include "../abi/language_map.h"
 #include "../abi/ring_entry.h"
+#include "line_filter.h"
 #include "../tess/kovatess.h"
 
 using namespace kova::engines;
@@ -17,7 +18,6 @@ namespace {
 int g_language = -1;
 unsigned g_codePage = 0;  // Windows code page of the recognition
 constexpr int kMaxGlyphs = 4096;
-constexpr int kNoiseConfidence = 50;  // mean symbol confidence, 0..100
 
 // Quotation marks the chosen code page has no code for are handed on as the
 // plain quote: "rapide" reads better than the full-width asterisks the
@@ -138,11 +138,7 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneLine(CutContext* c) {
                          kMaxGlyphs);
     if (n < 0) return 17;
     glyphs.resize(n);
-    // A line read with little confidence is noise the cutting took for text
-    // (speckle, the edge of a picture): it is dropped rather than guessed at.
-    int confidence = 0;
-    for (const Glyph& g : glyphs) confidence += g.confidence[0];
-    if (!glyphs.empty() && confidence < kNoiseConfidence * n) glyphs.clear();
+    if (IsSpeckleLine(glyphs)) glyphs.clear();
     int free = RingFree(*c);
     if (free < 3) return 4;
     // A new-line entry, the characters, and a closing entry of type 7 that

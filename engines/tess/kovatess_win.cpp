@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "../abi/ansi_module_folder_win.h"
 #include "../abi/engine_abi.h"
 #include "kovatess.h"
 #include "page_reader.h"
@@ -20,12 +21,9 @@ void UseModelFolderBesideLibrary() {
     HMODULE self = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&UseModelFolderBesideLibrary), &self);
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
-    std::string folder(path, n);
-    size_t slash = folder.find_last_of("\\/");
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-    SetModelFolder(folder + "\\tessdata");
+    // By its short name where the install folder is outside the ANSI code page.
+    std::string folder = AnsiModuleFolder(self);
+    SetModelFolder((folder.empty() ? std::string(".\\") : folder) + "tessdata");
 }
 
 // The grey copy the recognizer program keeps of the page these rows belong

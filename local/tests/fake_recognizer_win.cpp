@@ -1,28 +1,103 @@
-// Stands in for the recognizer in the bridge tests. What it does is chosen by
-// KOVA_FAKE_RECOGNIZER: "sleep" (never answers in time), "nul" (a block that
-// starts with NUL), anything else: that text in the ANSI code page.
+// Stands in for the recognizer in the bridge tests. Like the real one it
+// leaves its text on the clipboard together with the picture path it was
+// given. What it does is chosen by KOVA_FAKE_RECOGNIZER:
+//   sleep              never answers and shows no work
+//   late:MS:TEXT       shows no work for MS milliseconds, then answers TEXT
+//   work:MS:TEXT       works (advances its progress counter) for MS ms, then answers TEXT
+//   silent             ends without touching the clipboard
+//   nul                a block that starts with NUL
+//   foreign:TEXT       answers TEXT, but for another picture
+//   usercopy           the user copies "new" while it runs: no block
+//   exists             answers "yes" when the picture path it got names a file, else "no"
+//   arguments          answers its second argument, "-" when there is none
+//   size               answers the prepared bitmap's "WIDTHxHEIGHT\r\n"
+//   anything else      that text in the ANSI code page
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-int main() {
-    wchar_t wide[256] = {};
-    GetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", wide, 256);
-    char mode[512] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, mode, sizeof mode, nullptr, nullptr);
-    if (std::strcmp(mode, "sleep") == 0) {
-        Sleep(60000);
-        return 0;
-    }
-    std::string block = std::strcmp(mode, "nul") == 0 ? std::string("\0late text", 10) : std::string(mode);
-    UINT format = RegisterClipboardFormatA("RZOCR_FMT");
-    if (!OpenClipboard(nullptr)) return 0;
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, block.size() + 1);
-    std::memcpy(GlobalLock(memory), block.c_str(), block.size() + 1);
+namespace {
+
+void Put(UINT format, const std::string& bytes) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
+    std::memcpy(GlobalLock(memory), bytes.c_str(), bytes.size() + 1);
     GlobalUnlock(memory);
     SetClipboardData(format, memory);
+}
+
+void Answer(const std::string& block, const std::string& picture) {
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    Put(RegisterClipboardFormatA("RZOCR_FMT"), block);
+    Put(RegisterClipboardFormatA("KovaOCR.RecognizedPicture"), picture);
     CloseClipboard();
+}
+
+void Work(DWORD ms) {
+    const std::string name = "Local\\KovaOCR.RecognizerProgress." + std::to_string(GetCurrentProcessId());
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str());
+    auto* counter = mapping ? static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 4)) : nullptr;
+    for (DWORD waited = 0; waited < ms; waited += 100) {
+        if (counter) InterlockedIncrement(counter);
+        Sleep(100);
+    }
+}
+
+std::string After(const std::string& mode, const char* prefix, DWORD& ms) {
+    const char* rest = mode.c_str() + std::strlen(prefix);
+    char* end = nullptr;
+    ms = std::strtoul(rest, &end, 10);
+    return *end == ':' ? std::string(end + 1) : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wchar_t wide[256] = {};
+    GetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", wide, 256);
+    char buffer[1024] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
+    const std::string mode = buffer;
+    const std::string picture = argc > 1 ? argv[1] : "";
+    DWORD ms = 0;
+    if (mode == "sleep") {
+        Sleep(120000);
+    } else if (mode.rfind("late:", 0) == 0) {
+        std::string text = After(mode, "late:", ms);
+        Sleep(ms);
+        Answer(text, picture);
+    } else if (mode.rfind("work:", 0) == 0) {
+        std::string text = After(mode, "work:", ms);
+        Work(ms);
+        Answer(text, picture);
+    } else if (mode == "silent") {
+    } else if (mode == "nul") {
+        Answer(std::string("\0late text", 10), picture);
+    } else if (mode.rfind("foreign:", 0) == 0) {
+        Answer(mode.substr(8), picture + ".other");
+    } else if (mode == "usercopy") {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            Put(CF_TEXT, "new");
+            CloseClipboard();
+        }
+    } else if (mode == "exists") {
+        Answer(GetFileAttributesA(picture.c_str()) != INVALID_FILE_ATTRIBUTES ? "yes" : "no", picture);
+    } else if (mode == "arguments") {
+        Answer(argc > 2 ? argv[2] : "-", picture);
+    } else if (mode == "size") {
+        int32_t size[2] = {0, 0};
+        if (FILE* file = std::fopen(picture.c_str(), "rb")) {
+            std::fseek(file, 18, SEEK_SET);
+            if (std::fread(size, 4, 2, file) != 2) size[0] = size[1] = -1;
+            std::fclose(file);
+        }
+        Answer(std::to_string(size[0]) + "x" + std::to_string(std::abs(size[1])) + "\r\n", picture);
+    } else {
+        Answer(mode, picture);
+    }
     return 0;
 }

@@ -1,29 +1,34 @@
-// The bridge with real processes: the real recognizer on a rendered page, and
-// a stand-in recognizer for time-outs and odd blocks.
+// The bridge with real processes: the real recognizer on rendered pages, and
+// a stand-in recognizer for slow, stalled, late and odd answers.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/app_settings.h"
+#include "app/text_table.h"
 #include "local/local_recognizer_bridge.h"
 #include "test_support.h"
 
 using namespace testing_support;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool RecognizerRunning() {
+int RecognizersRunning() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    bool found = false;
+    int found = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        found |= _wcsicmp(entry.szExeFile, L"qnyzy32.dll") == 0;
+        found += _wcsicmp(entry.szExeFile, L"qnyzy32.dll") == 0;
     CloseHandle(snapshot);
     return found;
 }
@@ -39,6 +44,70 @@ CLSID Encoder(const wchar_t* mime) {
     return CLSID{};
 }
 
+// ---- The clipboard as a user leaves it ----
+
+HGLOBAL Block(const void* bytes, size_t size) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(memory), bytes, size);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+UINT UserFormat() { return RegisterClipboardFormatW(L"KovaOCRTest.UserData"); }
+UINT ResultFormat() { return RegisterClipboardFormatW(L"RZOCR_FMT"); }
+
+// A paragraph, a private format of some program, and a copied file.
+void CopyUserData() {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const wchar_t text[] = L"用户复制的段落";
+    SetClipboardData(CF_UNICODETEXT, Block(text, sizeof text));
+    const char data[] = {1, 0, 2, 0, 3};
+    SetClipboardData(UserFormat(), Block(data, sizeof data));
+    const wchar_t file[] = L"C:\\a.txt\0";
+    std::string drop(sizeof(DROPFILES), '\0');
+    auto* header = reinterpret_cast<DROPFILES*>(drop.data());
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    drop.append(reinterpret_cast<const char*>(file), sizeof file);
+    SetClipboardData(CF_HDROP, Block(drop.data(), drop.size()));
+    CloseClipboard();
+}
+
+std::string ClipboardBytes(UINT format) {
+    std::string bytes;
+    if (!OpenClipboard(nullptr)) return "<clipboard not opened>";
+    if (HANDLE data = GetClipboardData(format)) {
+        bytes.assign(static_cast<const char*>(GlobalLock(data)), GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+std::wstring ClipboardUnicodeText() {
+    std::string bytes = ClipboardBytes(CF_UNICODETEXT);
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), wcsnlen(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2));
+}
+
+// The files of a folder tree linked (or copied) into another, but one file.
+void LinkTree(const std::wstring& from, const std::wstring& to, const wchar_t* leaveOut) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L".." || _wcsicmp(name.c_str(), leaveOut) == 0) continue;
+        const std::wstring source = from + L"\\" + name, target = to + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            LinkTree(source, target, leaveOut);
+        else if (!CreateHardLinkW(target.c_str(), source.c_str(), nullptr))
+            CopyFileW(source.c_str(), target.c_str(), FALSE);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,25 +117,43 @@ protected:
         Environment().userDataFolder = profile.folder();
         // A small coloured picture to recognise.
         picture = profile.path(L"picture.png");
-        Gdiplus::Bitmap bitmap(40, 20, PixelFormat32bppARGB);
-        bitmap.SetPixel(3, 4, Gdiplus::Color(255, 200, 40, 90));
-        CLSID png = Encoder(L"image/png");
-        ASSERT_EQ(bitmap.Save(picture.c_str(), &png, nullptr), Gdiplus::Ok);
+        SavePicture(40, 20, picture);
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
     }
     void TearDown() override {
         Environment() = saved;
         SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
+        SetTextTableFile(L"");
         Gdiplus::GdiplusShutdown(token);
+    }
+    static void SavePicture(int width, int height, const std::wstring& path) {
+        Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
+        bitmap.SetPixel(3, 4, Gdiplus::Color(255, 200, 40, 90));
+        CLSID png = Encoder(L"image/png");
+        ASSERT_EQ(bitmap.Save(path.c_str(), &png, nullptr), Gdiplus::Ok);
     }
     // An install folder whose recognizer is the stand-in.
     void UseFakeRecognizer(const wchar_t* mode) {
         std::wstring install = profile.path(L"install");
         CreateDirectoryW(install.c_str(), nullptr);
         CreateDirectoryW((install + L"\\recognition").c_str(), nullptr);
-        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
-                              (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
+        CopyFileW((ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
+                  (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE);
         Environment().installFolder = install;
         SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", mode);
+    }
+    // Files the bridge prepared and left behind in a folder.
+    static int PreparedFilesIn(const std::wstring& folder) {
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((folder + L"\\recog*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE) return 0;
+        int n = 0;
+        do ++n; while (FindNextFileW(find, &found));
+        FindClose(find);
+        return n;
     }
 
     TestProfile profile{L"local_bridge"};
@@ -81,23 +168,69 @@ TEST_F(BridgeTest, RealRecognizerReadsARenderedScreenshot) {
     Environment().installFolder = BinFolder();
     LocalRecognizerBridge bridge;
     ASSERT_TRUE(bridge.IsRecognizerInstalled());
+    CopyUserData();
     std::wstring text;
     ASSERT_TRUE(bridge.RecognizeLocally(BinFolder() + L"\\..\\..\\..\\samples\\screenshot.png", text));
     EXPECT_NE(text.find(L"最近打开的图片\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"Settings saved at 10:42\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"开始识别"), std::wstring::npos);
     EXPECT_EQ(text.substr(text.size() - 2), L"\r\n");
-    // The recognizer cleaned up after itself; the block was taken off the clipboard.
-    EXPECT_FALSE(FileExists(profile.path(L"tmp.txt")));
-    EXPECT_FALSE(FileExists(profile.path(L"tmp.TRC")));
-    EXPECT_TRUE(FileExists(profile.path(L"tmp.bmp")));
-    EXPECT_EQ(bridge.ReadResultBlock(), "");
+    // Nothing left behind: no prepared picture, no side files, the user's
+    // clipboard as it was.
+    EXPECT_EQ(PreparedFilesIn(profile.folder()), 0);
+    EXPECT_EQ(ClipboardUnicodeText(), L"用户复制的段落");
+    EXPECT_FALSE(IsClipboardFormatAvailable(ResultFormat()));
+}
+
+TEST_F(BridgeTest, RealRecognizerKeepsALineLongerThanTheResultRing) {
+    // About 270 characters on one line: more than the ring has entries.
+    std::wstring line;
+    for (int i = 10; i < 40; ++i) line += L"kova " + std::to_wstring(i) + L"  ";
+    std::wstring longLine = profile.path(L"long line.png");
+    {
+        Gdiplus::Bitmap bitmap(3600, 70, PixelFormat24bppRGB);
+        Gdiplus::Graphics graphics(&bitmap);
+        graphics.Clear(Gdiplus::Color(255, 255, 255));
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        Gdiplus::Font font(L"微软雅黑", 22, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush black(Gdiplus::Color(0, 0, 0));
+        graphics.DrawString(line.c_str(), INT(line.size()), &font, Gdiplus::PointF(20, 18), &black);
+        CLSID png = Encoder(L"image/png");
+        ASSERT_EQ(bitmap.Save(longLine.c_str(), &png, nullptr), Gdiplus::Ok);
+    }
+    // The line-cutting engine's road: an install without the neural engine.
+    std::wstring install = profile.path(L"install");
+    CreateDirectoryW(install.c_str(), nullptr);
+    LinkTree(BinFolder() + L"\\recognition", install + L"\\recognition", L"kovaneural.dll");
+    Environment().installFolder = install;
+    LocalRecognizerBridge bridge;
+    // The reading takes several seconds; the recognizer's progress keeps the
+    // bridge waiting although no three seconds may pass without a sign.
+    bridge.SetWaitLimits({60000, 3000});
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(longLine, text));
+    int words = 0;  // "kova", sometimes read "Kova"
+    for (size_t at = text.find(L"ova "); at != std::wstring::npos; at = text.find(L"ova ", at + 1)) ++words;
+    EXPECT_GE(words, 27) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"39"), std::wstring::npos);  // the end of the line too
+}
+
+TEST_F(BridgeTest, RealRecognizerInAnInstallFolderOutsideTheAnsiCodePage) {
+    // The recognizer finds its engines and data by ANSI paths.
+    std::wstring install = profile.path(L"โปรแกรม");
+    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+    LinkTree(BinFolder() + L"\\recognition", install + L"\\recognition", L"");
+    Environment().installFolder = install;
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(BinFolder() + L"\\..\\..\\..\\samples\\screenshot.png", text));
+    EXPECT_NE(text.find(L"Settings saved at 10:42\r\n"), std::wstring::npos);
 }
 
 TEST_F(BridgeTest, PreparedPictureIsAnEightBitGreyBitmap) {
     LocalRecognizerBridge bridge;
     std::wstring prepared = bridge.PrepareRecognitionPicture(picture);
-    ASSERT_EQ(prepared, profile.path(L"tmp.bmp"));
+    ASSERT_EQ(prepared.substr(0, profile.folder().size() + 6), profile.folder() + L"\\recog");
     std::string bytes = ReadFileBytes(prepared);
     ASSERT_GT(bytes.size(), 54u + 1024);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
@@ -109,38 +242,49 @@ TEST_F(BridgeTest, PreparedPictureIsAnEightBitGreyBitmap) {
     const size_t row = 20 - 1 - 4;  // bottom-up rows
     EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 3]), 93);
     EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 4]), 0);  // untouched pixels are black
+    // Every preparation has its own name, so two calls never share a picture.
+    std::wstring second = bridge.PrepareRecognitionPicture(picture);
+    EXPECT_NE(second, prepared);
+    EXPECT_TRUE(FileExists(prepared));
     // An unreadable picture gives no path.
     EXPECT_EQ(bridge.PrepareRecognitionPicture(profile.path(L"missing.png")), L"");
-}
-
-TEST_F(BridgeTest, SlowRecognizerTimesOutAndIsEndedWithTheBridge) {
-    UseFakeRecognizer(L"sleep");
-    {
-        LocalRecognizerBridge bridge;
-        std::wstring text = L"untouched";
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
-        auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(4900));
-        EXPECT_EQ(text, L"untouched");
-        EXPECT_TRUE(RecognizerRunning());
-    }
-    EXPECT_FALSE(RecognizerRunning());
+    EXPECT_EQ(bridge.lastFailure(), LocalFailure::PictureUnreadable);
 }
 
 TEST_F(BridgeTest, BlocksFromTheRecognizer) {
-    struct Case { const wchar_t* mode; bool result; std::wstring text; };
+    struct Case { const wchar_t* mode; bool result; std::wstring text; LocalFailure failure; };
     const Case cases[] = {
-        {L"nul", false, L"untouched"},              // a block starting with NUL is no result
-        {L"中文 OK", true, L"中文 OK"},              // ANSI code page 936 → UTF-16
+        {L"nul", false, L"untouched", LocalFailure::NoText},          // a block starting with NUL is no result
+        {L"silent", false, L"untouched", LocalFailure::NoText},       // no block at all
+        {L"foreign:别人的", false, L"untouched", LocalFailure::NoText},  // a block for another picture
+        {L"中文 OK\r\n", true, L"中文 OK\r\n", LocalFailure::None},      // code page 936 → UTF-16
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.failure));
         UseFakeRecognizer(c.mode);
         LocalRecognizerBridge bridge;
         std::wstring text = L"untouched";
         EXPECT_EQ(bridge.RecognizeLocally(picture, text), c.result);
         EXPECT_EQ(text, c.text);
+        EXPECT_EQ(bridge.lastFailure(), c.failure);
     }
+}
+
+TEST_F(BridgeTest, ResultIsCodePage936WhateverTheThreadsCodePage) {
+    // A Western thread locale (code page 1252) must not garble the Chinese text.
+    UseFakeRecognizer(L"识别结果");
+    const LCID previous = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT)));
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    bool ok = bridge.RecognizeLocally(picture, text);
+    SetThreadLocale(previous);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text, L"识别结果");
+    // The text ends at the first NUL.
+    EXPECT_EQ(LocalRecognizerBridge::DecodeResultBlock(std::string("\xD6\xD0\r\n\0tail", 8)), L"中\r\n");
+    // Traditional Chinese read on a Big5 system comes in Big5.
+    EXPECT_EQ(LocalRecognizerBridge::DecodeResultBlock("\xA4\xA4\xA4\xE5", 950), L"中文");
 }
 
 TEST_F(BridgeTest, MissingRecognizerFailsQuietly) {
@@ -150,21 +294,183 @@ TEST_F(BridgeTest, MissingRecognizerFailsQuietly) {
     std::wstring text = L"untouched";
     EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
     EXPECT_EQ(text, L"untouched");
+    EXPECT_EQ(bridge.lastFailure(), LocalFailure::NotInstalled);
 }
 
-TEST_F(BridgeTest, LeftoverRecognizerIsEndedBeforeANewOne) {
-    UseFakeRecognizer(L"sleep");
-    std::wstring command = L"\"" + Environment().installFolder + L"\\recognition\\QNYZY32.dll\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    CloseHandle(process.hThread);
-    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"fresh");
+// ---- Waiting for the recognizer ----
+
+TEST_F(BridgeTest, WorkingRecognizerIsWaitedForPastFiveSeconds) {
+    UseFakeRecognizer(L"work:6500:慢慢来");
     LocalRecognizerBridge bridge;
     std::wstring text;
     EXPECT_TRUE(bridge.RecognizeLocally(picture, text));
-    EXPECT_EQ(text, L"fresh");
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 5000), WAIT_OBJECT_0);
-    CloseHandle(process.hProcess);
+    EXPECT_EQ(text, L"慢慢来");
+}
+
+TEST_F(BridgeTest, RecognizerThatStallsOrOverrunsIsEndedBeforeTheBridgeReturns) {
+    struct Case { const wchar_t* mode; RecognizerWait limits; int atMostMs; };
+    const Case cases[] = {
+        {L"sleep", {60000, 1500}, 4000},           // no sign of work
+        {L"work:20000:too late", {2000, 1500}, 4500},  // works, but longer than the limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.mode, c.mode + wcslen(c.mode)));
+        UseFakeRecognizer(c.mode);
+        LocalRecognizerBridge bridge;
+        bridge.SetWaitLimits(c.limits);
+        std::wstring text = L"untouched";
+        const auto start = Clock::now();
+        EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_LT(waited, c.atMostMs);
+        EXPECT_EQ(text, L"untouched");
+        EXPECT_EQ(bridge.lastFailure(), LocalFailure::Overran);
+        // Gone already, not when the request ends.
+        EXPECT_EQ(RecognizersRunning(), 0);
+    }
+}
+
+TEST_F(BridgeTest, LateBlockNeverBecomesTheNextPicturesText) {
+    // Picture A's recognizer answers only after the bridge gave up on it;
+    // picture B's recognizer ends without text. B must not get A's text.
+    UseFakeRecognizer(L"late:4000:text of A");
+    {
+        LocalRecognizerBridge bridge;
+        bridge.SetWaitLimits({60000, 1500});
+        std::wstring text;
+        EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+        Sleep(3500);  // the cloud request for A takes its time
+    }
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"silent");
+    LocalRecognizerBridge bridge;
+    std::wstring text = L"untouched";
+    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+    EXPECT_EQ(text, L"untouched");
+}
+
+TEST_F(BridgeTest, AnotherProgramsRecognizerIsLeftAlone) {
+    // A recognizer another kovaOCR (or the console front end) started.
+    UseFakeRecognizer(L"sleep");
+    std::wstring command = L"\"" + Environment().installFolder + L"\\recognition\\QNYZY32.dll\" \"other.bmp\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION other{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other));
+    CloseHandle(other.hThread);
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"fresh");
+    {
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        EXPECT_TRUE(bridge.RecognizeLocally(picture, text));
+        EXPECT_EQ(text, L"fresh");
+    }
+    EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    TerminateProcess(other.hProcess, 0);
+    WaitForSingleObject(other.hProcess, 5000);
+    CloseHandle(other.hProcess);
+}
+
+// ---- The user's clipboard ----
+
+TEST_F(BridgeTest, UsersClipboardIsThereAfterwards) {
+    UseFakeRecognizer(L"recognised");
+    CopyUserData();
+    const std::string hdrop = ClipboardBytes(CF_HDROP);
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(picture, text));
+    EXPECT_EQ(text, L"recognised");
+    EXPECT_EQ(ClipboardUnicodeText(), L"用户复制的段落");
+    EXPECT_EQ(ClipboardBytes(UserFormat()), std::string("\1\0\2\0\3", 5));
+    EXPECT_EQ(ClipboardBytes(CF_HDROP), hdrop);
+    EXPECT_FALSE(IsClipboardFormatAvailable(ResultFormat()));
+}
+
+TEST_F(BridgeTest, WhatTheUserCopiesMeanwhileIsKept) {
+    UseFakeRecognizer(L"usercopy");
+    CopyUserData();
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+    EXPECT_EQ(ClipboardBytes(CF_TEXT).substr(0, 3), "new");
+    EXPECT_FALSE(IsClipboardFormatAvailable(UserFormat()));
+}
+
+TEST_F(BridgeTest, ClipboardHeldByAnotherProgramIsWaitedFor) {
+    UseFakeRecognizer(L"after the wait");
+    // A clipboard manager holds the clipboard (with a window of its own, as
+    // such programs do) for a second and a half.
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([opened] {
+        HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        if (window && OpenClipboard(window)) {
+            SetEvent(opened);
+            Sleep(1500);
+            CloseClipboard();
+        }
+        SetEvent(opened);
+        if (window) DestroyWindow(window);
+    });
+    WaitForSingleObject(opened, 5000);
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    const bool ok = bridge.RecognizeLocally(picture, text);
+    holder.join();
+    CloseHandle(opened);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text, L"after the wait");
+}
+
+// ---- Paths, language and size ----
+
+TEST_F(BridgeTest, ProfileFolderOutsideTheAnsiCodePage) {
+    // Thai and Devanagari have no form in code page 936; the recognizer
+    // takes an ANSI path, so the bridge must find it one.
+    std::wstring folder = profile.path(L"ผู้ใช้ उपयोगकर्ता");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    Environment().userDataFolder = folder;
+    std::wstring strangePicture = folder + L"\\รูปภาพ.png";
+    SavePicture(40, 20, strangePicture);
+    UseFakeRecognizer(L"exists");
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    EXPECT_TRUE(bridge.RecognizeLocally(strangePicture, text));
+    EXPECT_EQ(text, L"yes");
+    EXPECT_EQ(PreparedFilesIn(folder), 0);
+}
+
+TEST_F(BridgeTest, TraditionalChineseUiIsPassedOn) {
+    struct Case { const wchar_t* table; const wchar_t* argument; };
+    const Case cases[] = {{L"C:\\kova\\language\\tw.dat", L"/tw"}, {L"C:\\kova\\language\\cn.dat", L"-"}};
+    UseFakeRecognizer(L"arguments");
+    for (const Case& c : cases) {
+        SetTextTableFile(c.table);
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        EXPECT_TRUE(bridge.RecognizeLocally(picture, text));
+        EXPECT_EQ(text, c.argument);
+    }
+}
+
+TEST_F(BridgeTest, PictureTallerThanTheReadersTakeIsReadInBands) {
+    std::wstring tall = profile.path(L"tall.png");
+    SavePicture(30, 40000, tall);
+    UseFakeRecognizer(L"size");
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(tall, text));
+    // One "30xH\r\n" per band, top first, every band within the readers' limit.
+    int total = 0, bands = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L"\r\n", at);
+        ASSERT_NE(end, std::wstring::npos);
+        std::wstring band = text.substr(at, end - at);
+        ASSERT_EQ(band.substr(0, 3), L"30x") << "band " << bands;
+        int height = _wtoi(band.c_str() + 3);
+        EXPECT_GT(height, 0);
+        EXPECT_LE(height, 32767);
+        total += height, ++bands, at = end + 2;
+    }
+    EXPECT_GE(bands, 2);
+    EXPECT_EQ(total, 40000);
 }

@@ -303,3 +303,51 @@ TEST(RingEmitter, EveryEntryTypeReachesTheCallbacks) {
     ASSERT_TRUE(EmitRing(*c, job));
     EXPECT_EQ(g_log, "z@0");
 }
+
+namespace {
+
+// What the recognizer keeps of a character: the first candidate's code.
+std::string g_kept;
+int KeepCharacter(int, int, int, int, int, const uint8_t* cand, const uint8_t*, uint8_t, int32_t, OutputContext*) {
+    uint16_t first;
+    std::memcpy(&first, cand, 2);
+    g_kept += first ? std::string(1, char(first)) : std::string("<lost>");
+    return 1;
+}
+int KeepSpaces(int n, OutputContext*) { g_kept.append(size_t(n), ' '); return 1; }
+int KeepNewLine(int, int, int, int, OutputContext*) { g_kept += "|"; return 1; }
+
+}  // namespace
+
+TEST(RingEmitter, CharactersWithoutCandidatesKeepTheirCodes) {
+    // A line too long for one entry per character comes as runs of codes
+    // sharing a box (type 9); a bare character (type 6) has no candidates
+    // either. Their characters must reach the text all the same.
+    auto c = std::make_unique<CutContext>();
+    std::memset(c.get(), 0, sizeof(CutContext));
+    auto add = [&](int32_t type) {
+        uint8_t* e = RingEntry(*c, c->ringWrite);
+        std::memset(e, 0, kRingEntrySize);
+        RingPut<int32_t>(e, kRingType, type);
+        c->ringWrite = (c->ringWrite + 1) % kRingEntries;
+        return e;
+    };
+    add(kRingNewLine);
+    const std::string run = "a line too long for one entry per character comes in runs of codes";
+    for (size_t start = 0; start < run.size(); start += kRingMaxCodes) {
+        uint8_t* e = add(kRingRun);
+        const size_t n = std::min<size_t>(kRingMaxCodes, run.size() - start);
+        RingPut<int32_t>(e, kRingCount, int32_t(n));
+        for (size_t k = 0; k < n; ++k) RingPut<uint16_t>(e, kRingCodes + 2 * int(k), uint16_t(run[start + k]));
+    }
+    uint8_t* bare = add(kRingBare);
+    RingPut<uint16_t>(bare, kRingCodes, '!');
+
+    OutputContext out{};
+    RegionJob job{};
+    job.output = &out;
+    job.onNewLine = KeepNewLine, job.onSpaces = KeepSpaces, job.onCharacter = KeepCharacter;
+    g_kept.clear();
+    ASSERT_TRUE(EmitRing(*c, job));
+    EXPECT_EQ(g_kept, "|" + run + "!");
+}

@@ -37,6 +37,15 @@ int ReadCandidates(const uint8_t* entry, int slot, CandidateBlock& block, bool w
     return slot;
 }
 
+// Entries without candidates (a bare character, a run sharing one box) still
+// carry their codes: the recognizer takes a character's code from its first
+// candidate, so each code goes on as its own only candidate.
+CandidateBlock Only(uint16_t code) {
+    CandidateBlock block;
+    block.Set(0, code, 0);
+    return block;
+}
+
 bool Character(const RegionJob& job, const uint8_t* entry, uint16_t code, const CandidateBlock& block) {
     int32_t l = RingGet<int32_t>(entry, kRingBox), t = RingGet<int32_t>(entry, kRingBox + 4);
     int32_t r = RingGet<int32_t>(entry, kRingBox + 8), b = RingGet<int32_t>(entry, kRingBox + 12);
@@ -69,12 +78,15 @@ bool EmitEntry(const RegionJob& job, uint8_t* entry) {
         }
         return true;
     }
-    case kRingBare:
-        return Character(job, entry, RingGet<uint16_t>(entry, kRingCodes), CandidateBlock());
+    case kRingBare: {
+        const uint16_t code = RingGet<uint16_t>(entry, kRingCodes);
+        return Character(job, entry, code, Only(code));
+    }
     case kRingRun:
-        for (int i = 0; i < count && i < kRingMaxCodes; ++i)
-            if (!Character(job, entry, RingGet<uint16_t>(entry, kRingCodes + 2 * i), CandidateBlock()))
-                return false;
+        for (int i = 0; i < count && i < kRingMaxCodes; ++i) {
+            const uint16_t code = RingGet<uint16_t>(entry, kRingCodes + 2 * i);
+            if (!Character(job, entry, code, Only(code))) return false;
+        }
         return true;
     case kRingNewLine:
         return job.onNewLine(RingGet<int16_t>(entry, kRingConfidence),

@@ -12,6 +12,8 @@
 #include "driver.h"
 #include "line_cutter.h"
 #include "page_source_imaging.h"
+#include "progress_beat_win.h"
+#include "recognizer_protocol.h"
 #include "win_platform.h"
 
 #ifdef KOVA_HAVE_TABLE_LAYOUT
@@ -59,23 +61,39 @@ bool ReadResultText(const std::string& path, std::string& text) {
     return ok;
 }
 
-void PublishResultBlock(const std::string& text) {
-    BOOL opened = OpenClipboard(nullptr);
-    UINT format = RegisterClipboardFormatA("RZOCR_FMT");
-    if (!opened) return;
-    if (EmptyClipboard()) {
-        // Moveable as SetClipboardData requires; shareable as the reader expects.
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-        if (block) {
-            if (void* bytes = GlobalLock(block)) {
-                std::memcpy(bytes, text.c_str(), text.size() + 1);
-                GlobalUnlock(block);
-                if (!SetClipboardData(format, block)) GlobalFree(block);
-            } else {
-                GlobalFree(block);
-            }
-        }
+// Another program (a clipboard manager, say) may hold the clipboard for a
+// moment; a result is worth a short wait.
+bool OpenClipboardPatiently() {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(50);
     }
+    return false;
+}
+
+bool SetBytes(UINT format, const char* bytes, size_t size) {
+    // Moveable as SetClipboardData requires; shareable as the reader expects.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+    if (!block) return false;
+    void* target = GlobalLock(block);
+    if (!target) {
+        GlobalFree(block);
+        return false;
+    }
+    std::memcpy(target, bytes, size);
+    GlobalUnlock(block);
+    if (SetClipboardData(format, block)) return true;
+    GlobalFree(block);
+    return false;
+}
+
+// The text block, and beside it the picture it belongs to.
+void PublishResultBlock(const std::string& text, const std::string& picture) {
+    UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
+    UINT pictureFormat = RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat);
+    if (!OpenClipboardPatiently()) return;
+    if (EmptyClipboard() && SetBytes(format, text.c_str(), text.size() + 1) && pictureFormat)
+        SetBytes(pictureFormat, picture.c_str(), picture.size() + 1);
     CloseClipboard();
 }
 
@@ -113,6 +131,7 @@ int main(int argc, char** argv) {
     if (kova::trace::Enabled()) kova::trace::Write("process-start", SinceProcessCreation(), "%s", argc > 1 ? argv[1] : "");
     if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
     const std::string picture = argv[1];
+    kova::program::StartProgressBeat();
     const std::string textFile = WithEnding(picture, "txt");
     const std::string sideFiles[] = {textFile, WithEnding(picture, "TRC"), WithEnding(picture, "Sim"),
                                      WithEnding(picture, "Chr")};
@@ -133,9 +152,17 @@ int main(int argc, char** argv) {
         tableLayout);
 
     // Code page 0, language 0; table text layout and full-width folding on.
+    // "/tw" after the picture: the user's interface is Traditional Chinese, so
+    // the page is read as Traditional Chinese (language 1) in a code page
+    // that holds it: Big5 on a Big5 system, else GBK.
+    int codePage = 0, language = 0;
+    if (argc > 2 && _stricmp(argv[2], "/tw") == 0) {
+        codePage = GetACP() == 950 ? 1 : 4;
+        language = 1;
+    }
     {
         kova::trace::Phase phase("init-recognition");
-        if (kova::driver::InitRecognition(0, 0, 2, nullptr) != 0) return 0;
+        if (kova::driver::InitRecognition(codePage, language, 2, nullptr) != 0) return 0;
     }
     {
         kova::trace::Phase phase("recognize-image-file");
@@ -153,7 +180,7 @@ int main(int argc, char** argv) {
     }
     {
         kova::trace::Phase phase("publish-block");
-        PublishResultBlock(text);
+        PublishResultBlock(text, picture);
     }
     kova::trace::Phase phase("delete-side-files");
     for (const std::string& file : sideFiles) DeleteFileA(file.c_str());

@@ -2,15 +2,13 @@
 
 #include "win_platform.h"
 
+#include "abi/ansi_module_folder_win.h"
+
 namespace kova::program {
 
-std::string WinDriverPlatform::ModuleFolder() {
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, n);
-    size_t end = folder.find_last_of("\\:");
-    return end == std::string::npos ? std::string() : folder.substr(0, end + 1);
-}
+// The engines and settings are found through this folder with ANSI calls: an
+// install folder outside the ANSI code page is reached by its short name.
+std::string WinDriverPlatform::ModuleFolder() { return engines::AnsiModuleFolder(nullptr); }
 
 void* WinDriverPlatform::LoadLibraryFile(const std::string& path) { return LoadLibraryA(path.c_str()); }
 

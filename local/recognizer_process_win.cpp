@@ -1,0 +1,96 @@
+#include "local/recognizer_process_win.h"
+
+#include "app/diagnostics.h"
+#include "recognizer/program/recognizer_protocol.h"
+
+namespace {
+
+constexpr DWORD kLookEveryMs = 100;
+constexpr DWORD kEndWaitMs = 10000;
+
+HANDLE KillOnCloseJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+}  // namespace
+
+RecognizerProcess::~RecognizerProcess() {
+    End();
+    if (progress_) UnmapViewOfFile(const_cast<LONG*>(progress_));
+    if (progressMapping_) CloseHandle(progressMapping_);
+    if (process_) CloseHandle(process_);
+    if (job_) CloseHandle(job_);
+}
+
+bool RecognizerProcess::Start(std::wstring commandLine) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // Suspended until it is in the job and its progress counter exists.
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process)) {
+        TraceErrorCode(-1);
+        return false;
+    }
+    process_ = process.hProcess;
+    job_ = KillOnCloseJob();
+    // Where jobs cannot be nested the recognizer still ends through its own handle.
+    if (job_ && !AssignProcessToJobObject(job_, process_)) {
+        CloseHandle(job_);
+        job_ = nullptr;
+    }
+    const std::string name = kova::recognizer::kProgressPrefix + std::to_string(process.dwProcessId);
+    progressMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name.c_str());
+    if (progressMapping_)
+        progress_ = static_cast<volatile LONG*>(MapViewOfFile(progressMapping_, FILE_MAP_READ, 0, 0, sizeof(LONG)));
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    return true;
+}
+
+LONG RecognizerProcess::Progress() const { return progress_ ? *progress_ : 0; }
+
+ULONGLONG RecognizerProcess::ProcessorTime() const {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process_, &created, &exited, &kernel, &user)) return 0;
+    auto value = [](const FILETIME& t) { return ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart; };
+    return value(kernel) + value(user);
+}
+
+RecognizerEnd RecognizerProcess::Wait(const RecognizerWait& limits) {
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG lastSign = start;
+    LONG progress = Progress();
+    ULONGLONG cpu = ProcessorTime();
+    for (;;) {
+        if (WaitForSingleObject(process_, kLookEveryMs) != WAIT_TIMEOUT) return RecognizerEnd::Finished;
+        const ULONGLONG now = GetTickCount64();
+        const LONG newProgress = Progress();
+        const ULONGLONG newCpu = ProcessorTime();
+        if (newProgress != progress || newCpu != cpu) lastSign = now;
+        progress = newProgress, cpu = newCpu;
+        if (now - start >= limits.totalMs) return RecognizerEnd::Overran;
+        if (now - lastSign >= limits.quietMs) return RecognizerEnd::Stalled;
+    }
+}
+
+void RecognizerProcess::End() {
+    if (!process_ || WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) return;
+    TerminateProcess(process_, 1);
+    // Gone, with its clipboard writes behind it, before anything is read.
+    if (WaitForSingleObject(process_, kEndWaitMs) != WAIT_OBJECT_0) DebugTrace(L"Recognizer did not end\n");
+}
+
+DWORD RecognizerProcess::ExitCode() const {
+    DWORD code = 0;
+    if (process_) GetExitCodeProcess(process_, &code);
+    return code;
+}

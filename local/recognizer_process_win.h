@@ -1,0 +1,42 @@
+// One run of the recognizer program, owned by the call that started it: it
+// runs in a job object that ends it when we end, is watched while it shows
+// that it works, and is ended and waited for when it does not finish.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// How long a recognizer may run: in all, and without any sign of work (its
+// progress counter and its processor time both standing still).
+struct RecognizerWait {
+    DWORD totalMs = 60000;
+    DWORD quietMs = 15000;
+};
+
+enum class RecognizerEnd { Finished, Overran, Stalled };
+
+class RecognizerProcess {
+public:
+    RecognizerProcess() = default;
+    ~RecognizerProcess();  // ends a recognizer that is still running
+    RecognizerProcess(const RecognizerProcess&) = delete;
+    RecognizerProcess& operator=(const RecognizerProcess&) = delete;
+
+    // False when the program could not be started (the reason is traced).
+    bool Start(std::wstring commandLine);
+    // Waits until the recognizer ends, overruns the total limit or stops
+    // showing progress for longer than the quiet limit.
+    RecognizerEnd Wait(const RecognizerWait& limits);
+    // Ends the recognizer and returns once it is gone.
+    void End();
+    DWORD ExitCode() const;
+
+private:
+    LONG Progress() const;
+    ULONGLONG ProcessorTime() const;
+
+    HANDLE job_ = nullptr;
+    HANDLE process_ = nullptr;
+    HANDLE progressMapping_ = nullptr;
+    volatile LONG* progress_ = nullptr;
+};

@@ -1,0 +1,29 @@
+// What kovaOCR and qnyzy32 agree on besides the command line: the clipboard
+// formats of the result and the shared progress counter of a running
+// recognizer.
+#pragma once
+
+namespace kova::recognizer {
+
+// The recognised text: bytes in ResultCodePage up to a NUL.
+inline constexpr char kResultFormat[] = "RZOCR_FMT";
+// Set together with the result: the picture path the recognizer was given
+// (ANSI, NUL-terminated). A reader accepts the result only when this names
+// the picture it asked for, so a block another recognizer left is never
+// taken for its own.
+inline constexpr char kResultPictureFormat[] = "KovaOCR.RecognizedPicture";
+
+// The code page of the text: GB 2312/GBK (936), except that a recognizer
+// told "/tw" (Traditional Chinese) on a Big5 system (ANSI code page 950)
+// writes Big5.
+inline unsigned ResultCodePage(bool traditional, unsigned systemAnsiCodePage) {
+    return traditional && systemAnsiCodePage == 950 ? 950 : 936;
+}
+
+// Named shared memory of one LONG that the recognizer with process id N
+// advances while it works: kProgressPrefix + decimal N. The starter creates
+// it before the recognizer runs; a recognizer that finds none simply does
+// not report.
+inline constexpr char kProgressPrefix[] = "Local\\KovaOCR.RecognizerProgress.";
+
+}  // namespace kova::recognizer

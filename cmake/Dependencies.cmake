@@ -31,3 +31,18 @@ else()
   find_package(JPEG REQUIRED)
   add_library(dep::jpeg ALIAS JPEG::JPEG)
 endif()
+
+# Neural recognition, fetched by scripts/bootstrap into the dependency prefix:
+# the ONNX Runtime C API header, the runtime libraries and the models.
+if(KOVA_WINDOWS)
+  set(kova_neural_default "${KOVA_DEPS}/neural")
+elseif(DEFINED ENV{KOVA_DEPS})
+  set(kova_neural_default "$ENV{KOVA_DEPS}/neural")
+endif()
+set(KOVA_NEURAL_DIR "${kova_neural_default}" CACHE PATH "ONNX Runtime and the recognition models")
+if(EXISTS "${KOVA_NEURAL_DIR}/.complete")
+  set(KOVA_NEURAL_FOUND ON)
+else()
+  set(KOVA_NEURAL_FOUND OFF)
+  message(STATUS "No neural recognition files in '${KOVA_NEURAL_DIR}' (scripts/bootstrap fetches them)")
+endif()

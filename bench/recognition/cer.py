@@ -6,7 +6,8 @@
 White space is left out on both sides (the engines differ in where they put
 blanks between Chinese characters, and line breaks carry no characters);
 typographic quotes (guillemets included) and dashes count as their plain
-forms. Box-drawing characters (U+2500-U+257F) are left out as well: the table
+forms, and so do full-width ASCII forms (the result block travels with them
+folded, all but the full-width comma). Box-drawing characters (U+2500-U+257F) are left out as well: the table
 text layout frames cells with them, and the ground truth holds only the
 cells' text.
 """
@@ -20,8 +21,11 @@ PLAIN = str.maketrans({"\u2018": "'", "\u2019": "'", "\u201c": '"', "\u201d": '"
 BOX_DRAWING = {c: None for c in range(0x2500, 0x2580)}
 
 
+FULL_WIDTH = {c: c - 0xFEE0 for c in range(0xFF01, 0xFF5F)}
+
+
 def normalise(text):
-    return "".join(text.translate(PLAIN).translate(BOX_DRAWING).split())
+    return "".join(text.translate(PLAIN).translate(BOX_DRAWING).translate(FULL_WIDTH).split())
 
 
 def distance(a, b):

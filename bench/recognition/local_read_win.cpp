@@ -1,12 +1,14 @@
 // kova-local-read: recognises one picture the way kovaOCR does without the
 // cloud (bridge → recognition\QNYZY32.dll → engines) and prints the text as
 // UTF-8. Used by the recognition benchmark.
-//   kova-local-read.exe INSTALL_FOLDER PICTURE            the bridge as it is (5 s limit)
+//   kova-local-read.exe INSTALL_FOLDER PICTURE            the bridge as it is (its own wait limits)
 //   kova-local-read.exe --measure INSTALL_FOLDER PICTURE  waits as long as it takes, for a
 //       loaded machine
+//   kova-local-read.exe --measure --tw INSTALL_FOLDER PICTURE  the same for a Traditional
+//       Chinese interface (the recognizer gets "/tw")
 // Both print one line to stderr: the recognizer process's CPU and wall
 // milliseconds (0 0 when the bridge ran as it is) and the wall milliseconds of
-// the whole bridge call: tmp.bmp written, recognizer started, block read.
+// the whole bridge call: grey picture written, recognizer started, block read.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -17,6 +19,7 @@
 
 #include "app/app_settings.h"
 #include "local/local_recognizer_bridge.h"
+#include "recognizer/program/recognizer_protocol.h"
 
 namespace {
 
@@ -25,11 +28,12 @@ double Milliseconds(const FILETIME& t) {
 }
 
 // Runs the recognizer on the prepared picture without a time limit.
-bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, std::wstring& text,
+bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, bool traditional, std::wstring& text,
                  double& cpuMs, double& wallMs) {
     std::wstring prepared = bridge.PrepareRecognitionPicture(picture);
     if (prepared.empty()) return false;
     std::wstring command = L"\"" + Environment().installFolder + L"\\recognition\\QNYZY32.dll\" \"" + prepared + L"\"";
+    if (traditional) command += L" /tw";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -46,25 +50,28 @@ bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, std
     CloseHandle(process.hProcess);
     std::string block = bridge.ReadResultBlock();
     if (block.empty()) return false;
-    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, block.c_str(), -1, nullptr, 0);
-    text.assign(size_t(n > 0 ? n - 1 : 0), L'\0');
-    if (n > 1) MultiByteToWideChar(CP_THREAD_ACP, 0, block.c_str(), -1, text.data(), n);
+    text = LocalRecognizerBridge::DecodeResultBlock(block, kova::recognizer::ResultCodePage(traditional, GetACP()));
     return true;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    bool measure = argc > 1 && std::wcscmp(argv[1], L"--measure") == 0;
-    if (argc < 3 + measure) {
-        std::fprintf(stderr, "usage: kova-local-read [--measure] INSTALL_FOLDER PICTURE\n");
+    int at = 1;
+    bool measure = argc > at && std::wcscmp(argv[at], L"--measure") == 0;
+    at += measure;
+    // --tw (after --measure): read as a Traditional Chinese interface would.
+    bool traditional = measure && argc > at && std::wcscmp(argv[at], L"--tw") == 0;
+    at += traditional;
+    if (argc < at + 2) {
+        std::fprintf(stderr, "usage: kova-local-read [--measure [--tw]] INSTALL_FOLDER PICTURE\n");
         return 2;
     }
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     std::wstring work = std::wstring(temp) + L"kova-local-read";
     CreateDirectoryW(work.c_str(), nullptr);
-    Environment().installFolder = argv[1 + measure];
+    Environment().installFolder = argv[at];
     Environment().userDataFolder = work;
 
     // kovaOCR starts GDI+ once when it starts; the bridge call is timed as
@@ -80,8 +87,8 @@ int wmain(int argc, wchar_t** argv) {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    bool ok = measure ? MeasuredRun(bridge, argv[2 + measure], text, cpuMs, recognizerMs)
-                      : bridge.RecognizeLocally(argv[2], text);
+    bool ok = measure ? MeasuredRun(bridge, argv[at + 1], traditional, text, cpuMs, recognizerMs)
+                      : bridge.RecognizeLocally(argv[at + 1], text);
     QueryPerformanceCounter(&end);
     double bridgeMs = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
     std::fprintf(stderr, "%.0f %.0f %.0f\n", cpuMs, recognizerMs, bridgeMs);

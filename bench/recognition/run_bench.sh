@@ -28,6 +28,9 @@ for page in $scans; do
   cp "${src%.tif}.txt" "$cache/png/$page.txt"
 done
 /usr/bin/python3 "$repo/samples/make_samples.py" "$cache/png" --a4 >/dev/null
+# Everyday pictures: UI text, chat, article, receipt, photographed page; tw_*
+# are Traditional Chinese, read as with a Traditional Chinese interface.
+/usr/bin/python3 "$here/make_corpus.py" "$cache/png"
 
 # --measure: no 5-second limit, and the recognizer's own wall time is reported
 # (on a busy machine the bridge would give up before the text is there).
@@ -48,14 +51,16 @@ for truth in "$cache"/png/*.txt; do
   picture="$cache/png/$name.png"
   size=$(/usr/bin/python3 -c "from PIL import Image; import sys; print('%dx%d' % Image.open(sys.argv[1]).size)" "$picture")
   start=$(now)
-  "$repo/scripts/wine-run" "$reader" $mode "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" || true
+  traditional=; languages=chi_sim+eng
+  if [[ $name == tw_* ]]; then languages=chi_tra+eng; [ -n "$mode" ] && traditional=--tw; fi
+  "$repo/scripts/wine-run" "$reader" $mode $traditional "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" || true
   kova_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   # The reader's last line: recognizer CPU ms, recognizer wall ms, bridge call wall ms.
   timings=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r')
   recognizer_ms=$(echo "$timings" | awk 'NF == 3 && $2 > 0 { print $2 }')
   bridge_ms=$(echo "$timings" | awk 'NF == 3 { print $3 }')
   start=$(now)
-  OMP_THREAD_LIMIT=1 tesseract "$picture" - -l chi_sim+eng > "$cache/out/$name.cli.txt" 2>/dev/null || true
+  OMP_THREAD_LIMIT=1 tesseract "$picture" - -l $languages > "$cache/out/$name.cli.txt" 2>/dev/null || true
   cli_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   kova_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.kova.txt" | cut -d' ' -f3)
   cli_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.cli.txt" | cut -d' ' -f3)

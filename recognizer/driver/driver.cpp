@@ -10,6 +10,8 @@
 
 #include "abi/language_map.h"
 #include "abi/phase_trace.h"
+#include "neural/neural_engine_abi.h"
+#include "tables/table_grid.h"
 
 namespace kova::driver {
 namespace {
@@ -71,6 +73,12 @@ struct Driver {
     void* layoutModule = nullptr;
     AutoLayoutFn autoLayout = nullptr;
 
+    // The neural engine: reads whole pages of Simplified Chinese when its
+    // library and runtime load; otherwise the engines above read everything.
+    EngineRecord neural{KOVA_NEURAL_LIBRARY};
+    bool neuralUnavailable = false;
+    bool neuralRun = false;  // the current RecognizeRegions reads with it
+
     // Output of one RecognizeRegions.
     FILE* trace = nullptr;
     FILE* candidates = nullptr;
@@ -124,17 +132,25 @@ bool WriteTrace(const uint8_t* record) {
     return true;
 }
 
+// Writes a record again over the one at `offset`, then goes back to the end.
+bool RewriteTrace(long offset, const uint8_t* record) {
+    long end = std::ftell(g.trace);
+    if (end < 0 || std::fseek(g.trace, offset, SEEK_SET) != 0) return false;
+    if (!WriteAll(g.trace, record, kTraceRecordSize)) return false;
+    if (offset == g.lastRecordOffset) std::memcpy(g.lastRecord, record, kTraceRecordSize);
+    return std::fseek(g.trace, end, SEEK_SET) == 0;
+}
+
 // A region record followed by nothing of its own is marked "produced nothing".
 bool MarkEmptyRegionRecord() {
     if (g.lastRecordOffset < 0) return true;
     uint16_t type;
     std::memcpy(&type, g.lastRecord, 2);
     if (type != 0 || g.lastRecord[20] == kRegionEmpty) return true;
-    g.lastRecord[20] = kRegionEmpty;
-    long end = std::ftell(g.trace);
-    if (end < 0 || std::fseek(g.trace, g.lastRecordOffset, SEEK_SET) != 0) return false;
-    if (!WriteAll(g.trace, g.lastRecord, kTraceRecordSize)) return false;
-    return std::fseek(g.trace, end, SEEK_SET) == 0;
+    uint8_t record[kTraceRecordSize];
+    std::memcpy(record, g.lastRecord, kTraceRecordSize);
+    record[20] = kRegionEmpty;
+    return RewriteTrace(g.lastRecordOffset, record);
 }
 
 void CloseOutputFiles() {
@@ -220,36 +236,106 @@ FormLibrary LoadFormLibrary() {
     return form;
 }
 
-int RecognizeTable(const FormLibrary& form, PageDescriptor* page, const RegionRecord& region,
-                   RegionJob job, OutputContext& out, RecogOneRegionFn oneRegion) {
+// Reads the text lines of one rectangle for the engine of the region's
+// language: ordinary regions, table cells and tables read as plain lines all
+// go through here.
+int ReadTextLines(const EngineRecord& engine, RegionJob* job) { return engine.oneRegion(job); }
+
+// The cells of a table region one by one. `read` tells whether the form
+// library gave a grid at all.
+int RecognizeCells(const FormLibrary& form, PageDescriptor* page, const RegionRecord& region, const RegionJob& job,
+                   OutputContext& out, const EngineRecord& engine, bool& read) {
+    read = false;
+    if (!form.module) return kSuccess;
     int32_t rect[4] = {region.left, region.top, region.right, region.bottom};
     int cells = form.detect(page->rows, (page->width + 7) / 8, page->width, page->height, rect);
-    if (cells < 0 || form.blocks(cells) != 0) return kSuccess;  // the region yields nothing
+    if (cells <= 0 || form.blocks(cells) != 0) return kSuccess;
+    read = true;
     out.cellCount = cells;
     int result = kSuccess;
     for (int i = 0; i < cells && result == kSuccess; ++i) {
         FormCell cell{};
         if (form.cell(i, &cell) != 0) continue;
         if (cell.width > 0 && cell.height > 0 && cell.rows) {
+            // Every cell keeps its place in the grid; only cells with ink are read.
             uint8_t record[kTraceRecordSize] = {};
             Put16(record, 1);
             Put32(record + 4, cell.left), Put32(record + 8, cell.top);
             Put32(record + 12, cell.right), Put32(record + 16, cell.bottom);
             if (!WriteTrace(record)) result = kCannotWrite;
-            else {
+            else if (cell.hasContent) {
                 out.cellIndex = i, out.inCell = 1;
                 out.cellOriginX = cell.left, out.cellOriginY = cell.top;
                 RegionJob cellJob = job;
                 cellJob.pageWidth = cell.width, cellJob.pageHeight = cell.height, cellJob.rows = cell.rows;
                 cellJob.left = 0, cellJob.top = 0, cellJob.right = cell.width, cellJob.bottom = cell.height;
                 cellJob.attribute = cell.attribute;
-                result = oneRegion(&cellJob);
+                result = ReadTextLines(engine, &cellJob);
             }
         }
         form.free(i);
     }
     out.inCell = 0, out.cellCount = 1, out.cellIndex = 0;
     return result;
+}
+
+// A table region: cell by cell when the form library finds its grid. When it
+// finds none, or the cells give no text at all, the region is read as
+// ordinary lines and its trace record (at `recordOffset`) and region record
+// say so, so the table layout keeps those lines as they are: a table's text
+// is never dropped for want of a grid.
+int RecognizeTable(const FormLibrary& form, PageDescriptor* page, RegionRecord& region, RegionJob job,
+                   OutputContext& out, const EngineRecord& engine, long recordOffset, const uint8_t* record) {
+    const uint32_t textBefore = g.textByteCount;
+    bool read = false;
+    int result = RecognizeCells(form, page, region, job, out, engine, read);
+    if (result != kSuccess || (read && g.textByteCount != textBefore) || g.overflow) return result;
+    uint8_t lines[kTraceRecordSize];
+    std::memcpy(lines, record, kTraceRecordSize);
+    lines[20] = kRegionHorizontal;
+    if (!RewriteTrace(recordOffset, lines)) return kCannotWrite;
+    region.attribute = kRegionHorizontal;
+    out.cellCount = 1, out.cellIndex = 0, out.inCell = 0;
+    job.attribute = kRegionHorizontal;
+    // Its rules would join its lines into one block: the lines are read without them.
+    kova::tables::WipeRulingLines(kova::tables::BitPage{page->rows, page->width, page->height},
+                                  kova::tables::Box{region.left, region.top, region.right, region.bottom});
+    return ReadTextLines(engine, &job);
+}
+
+bool StartNeural() {
+    EngineRecord& e = g.neural;
+    if (e.started) return true;
+    if (g.neuralUnavailable) return false;
+    e.module = InModuleFolder([&] { return g.platform->LoadLibraryFile(g.moduleFolder + e.library); });
+    e.start = Bind<RecogStartFn>(e.module, "RecogStart");
+    e.end = Bind<RecogEndFn>(e.module, "RecogEnd");
+    e.oneRegion = Bind<RecogOneRegionFn>(e.module, "RecogOneRegion");
+    // The library logs why it cannot start (no runtime, no models).
+    if (!e.start || !e.end || !e.oneRegion || InModuleFolder([&] { return e.start(g.params.get()); }) != 0) {
+        if (e.module) g.platform->UnloadLibrary(e.module);
+        g.neural = EngineRecord{KOVA_NEURAL_LIBRARY};
+        g.neuralUnavailable = true;
+        return false;
+    }
+    e.started = true;
+    return true;
+}
+
+// Simplified Chinese pages without tables go to the neural engine first.
+RegionRecord Region0OfPage(int width, int height, int language) {
+    RegionRecord whole{};
+    whole.right = width, whole.bottom = height;
+    whole.attribute = kRegionHorizontal;
+    whole.language = static_cast<uint8_t>(language);
+    return whole;
+}
+
+bool NeuralReadsPage(const PageDescriptor& page) {
+    if (!NeuralReadsLanguage(g.params->language)) return false;
+    for (int i = 0; i < page.regionCount; ++i)
+        if (page.regions[i].attribute == kRegionTable) return false;
+    return StartNeural();
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -551,15 +637,16 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
             result = kCannotWrite;
             break;
         }
-        EngineRecord& engine = g.engines[kEngineOfLanguage[region.language % 8]];
+        const long recordOffset = g.lastRecordOffset;
+        EngineRecord& engine = g.neuralRun ? g.neural : g.engines[kEngineOfLanguage[region.language % 8]];
         out.regionIndex = i;
         job.left = region.left, job.top = region.top, job.right = region.right, job.bottom = region.bottom;
         job.attribute = region.attribute, job.language = region.language, job.regionIndex = i;
         if (region.attribute == kRegionHorizontal || region.attribute == kRegionVertical) {
             out.cellCount = 1, out.cellIndex = 0, out.inCell = 0;
-            result = engine.oneRegion(&job);
-        } else if (region.attribute == kRegionTable && form.module) {
-            result = RecognizeTable(form, page, region, job, out, engine.oneRegion);
+            result = ReadTextLines(engine, &job);
+        } else if (region.attribute == kRegionTable) {
+            result = RecognizeTable(form, page, region, job, out, engine, recordOffset, record);
         }
     }
     // A full buffer stops the engine through OnProgress; the text so far stands.
@@ -652,7 +739,23 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     if (trace::Enabled()) trace::Write("region-prepare", trace::NowMs() - phaseStart, "");
     uint32_t byteCount = static_cast<uint32_t>(configured);
     phaseStart = trace::Enabled() ? trace::NowMs() : 0;
-    result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+    if (NeuralReadsPage(page)) {
+        // The whole page as one region; the engine finds and orders the lines.
+        RegionRecord* layoutRegions = page.regions;
+        const int layoutCount = page.regionCount;
+        RegionRecord whole = Region0OfPage(width, height, g.params->language);
+        page.regions = &whole, page.regionCount = 1;
+        g.neuralRun = true;
+        result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+        g.neuralRun = false;
+        page.regions = layoutRegions, page.regionCount = layoutCount;
+        if (result == kNeuralDeclined) {  // a page of Latin text: the layout's regions as usual
+            byteCount = static_cast<uint32_t>(configured);
+            result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+        }
+    } else {
+        result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+    }
     if (trace::Enabled()) trace::Write("regions", trace::NowMs() - phaseStart, "result %d", result);
     uint32_t textLength = result == kSuccess ? byteCount : 0;
     buffer[textLength] = 0;
@@ -704,6 +807,10 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
 int EndRecognition() {
     if (g.englishCheckerActive && g.checkEnd) g.checkEnd();
     g.englishCheckerActive = false;
+    if (g.neural.started && g.neural.end) g.neural.end();
+    if (g.neural.module) g.platform->UnloadLibrary(g.neural.module);
+    g.neural = EngineRecord{KOVA_NEURAL_LIBRARY};
+    g.neuralUnavailable = false;
     for (EngineRecord& engine : g.engines) {
         if (engine.started && engine.end) engine.end();
         if (engine.library && engine.module) {

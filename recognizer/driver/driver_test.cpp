@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,14 +27,16 @@ struct Script {
     std::vector<RegionJob> jobs;              // what the engine was asked
     std::vector<int> answers;                 // what the callbacks answered
     bool ignoreStop = false;                  // keep calling after being told to stop
+    bool byCall = false;                      // regions[] by call, not by region index
 } g_script;
 
 int KOVA_ENGINE_CALL EngineStart(RecognitionParams*) { return 0; }
 void KOVA_ENGINE_CALL EngineEnd() {}
 int KOVA_ENGINE_CALL EngineRegion(RegionJob* job) {
     g_script.jobs.push_back(*job);
-    if (job->regionIndex >= int(g_script.regions.size())) return 0;
-    for (const Event& e : g_script.regions[job->regionIndex]) {
+    const int index = g_script.byCall ? int(g_script.jobs.size()) - 1 : job->regionIndex;
+    if (index >= int(g_script.regions.size())) return 0;
+    for (const Event& e : g_script.regions[index]) {
         int answer = 1;
         if (e.kind == Event::kLine) answer = job->onNewLine(1, 2, 3, 0, job->output);
         if (e.kind == Event::kSpaces) answer = job->onSpaces(e.code, job->output);
@@ -69,6 +72,26 @@ int KOVA_ENGINE_CALL FakeAutoLayout(LayoutRequest* request) {
     return 0;
 }
 int KOVA_ENGINE_CALL FakeOther(LayoutRequest*) { return 0; }
+
+// ---- Fake form library: a table of `g_cells` (or -1: no grid) ----
+struct FakeCell {
+    int left, top, right, bottom, hasContent;
+};
+int g_cellCount = -1;
+std::vector<FakeCell> g_cells;
+uint8_t g_cellBits[8] = {};
+uint8_t* g_cellRows[4] = {g_cellBits, g_cellBits + 2, g_cellBits + 4, g_cellBits + 6};
+int FakeDetect(uint8_t**, int, int, int, const int32_t*) { return g_cellCount; }
+int FakeBlocks(int) { return 0; }
+int FakeCellImage(int index, FormCell* cell) {
+    const FakeCell& c = g_cells.at(size_t(index));
+    *cell = FormCell{};
+    cell->left = c.left, cell->top = c.top, cell->right = c.right, cell->bottom = c.bottom;
+    cell->hasContent = c.hasContent;
+    cell->width = 16, cell->height = 4, cell->rows = g_cellRows;
+    return 0;
+}
+int FakeFreeBlock(int) { return 0; }
 
 class FakePlatform : public DriverPlatform {
 public:
@@ -121,6 +144,16 @@ public:
     int XResolution() override { return 300; }
     int YResolution() override { return 300; }
     uint8_t** Rows() override { return rows.data(); }
+    void Fill(int l, int t, int r, int b) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) rows[y][x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+    int Ink(int l, int t, int r, int b) const {
+        int n = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) n += (rows[y][x >> 3] >> (7 - (x & 7))) & 1;
+        return n;
+    }
     void Note(const char* what, int l, int t, int r, int b) {
         calls.push_back(std::string(what) + " " + std::to_string(l) + "," + std::to_string(t) + "," +
                         std::to_string(r) + "," + std::to_string(b));
@@ -158,6 +191,8 @@ protected:
         SetDriverEnvironment(&platform, &page, BuiltinEngine{EngineStart, EngineEnd, EngineRegion, nullptr});
         g_script = Script{};
         g_layout.clear();
+        g_cellCount = -1;
+        g_cells.clear();
         picture = (dir / "tmp.bmp").string();
         text = (dir / "out.txt").string();
     }
@@ -254,6 +289,75 @@ TEST_F(DriverTest, RegionsThatProduceNothingAreMarkedInTheTrace) {
                                   {0, 3}, {0, 0}, {2, 0}, {3, 0}, {3, 0}, {0, 3}, {0, 3}}));
     // The attribute-5 region never reached the engine.
     EXPECT_EQ(g_script.jobs.size(), 3u);
+}
+
+TEST_F(DriverTest, TableCellsAreReadOneByOne) {
+    platform.libraries["FORM.DLL"] = {{"frameline_detect", (void*)FakeDetect}, {"vertex_cal_blocks", (void*)FakeBlocks},
+                                      {"get_cell_image", (void*)FakeCellImage}, {"free_block", (void*)FakeFreeBlock}};
+    g_layout = {Region(0, 0, 100, 80, kRegionTable)};
+    g_cells = {{0, 0, 50, 40, 1}, {50, 0, 100, 40, 0}, {0, 40, 100, 80, 1}};
+    g_cellCount = 3;
+    g_script.byCall = true;
+    g_script.regions = {Line(u"ab"), Line(u"c")};
+    page.Fill(10, 10, 80, 12);
+    ASSERT_EQ(Run(0), 0);
+    EXPECT_EQ(page.Ink(10, 10, 80, 12), 140) << "the page is left as it is";
+    EXPECT_EQ(ReadBytes(text), "ab\r\nc");
+    // The empty cell keeps its place in the trace but is not read.
+    ASSERT_EQ(g_script.jobs.size(), 2u);
+    EXPECT_EQ(g_script.jobs[1].rows, g_cellRows);
+    EXPECT_EQ(TraceRecords(), (std::vector<std::pair<int, int>>{
+                                  {0, 2}, {1, 0}, {2, 0}, {3, 0}, {3, 0}, {1, 0}, {1, 0}, {2, 0}, {3, 0}}));
+}
+
+// Whatever keeps a table region from being read cell by cell, its text comes
+// out as ordinary lines and the trace says the region is ordinary text.
+TEST_F(DriverTest, TableWithoutAGridIsReadAsLines) {
+    const std::map<std::string, void*> form = {{"frameline_detect", (void*)FakeDetect},
+                                               {"vertex_cal_blocks", (void*)FakeBlocks},
+                                               {"get_cell_image", (void*)FakeCellImage},
+                                               {"free_block", (void*)FakeFreeBlock}};
+    struct Case {
+        const char* name;
+        bool library;
+        int cellCount;
+        std::vector<std::pair<int, int>> trace;
+    };
+    const Case cases[] = {
+        {"no form library", false, 3, {{0, 0}, {2, 0}, {3, 0}, {3, 0}}},
+        {"no grid found", true, -1, {{0, 0}, {2, 0}, {3, 0}, {3, 0}}},
+        {"a grid of no cells", true, 0, {{0, 0}, {2, 0}, {3, 0}, {3, 0}}},
+        // The cells were there but gave no text: their records stay, the lines follow.
+        {"cells without text", true, 3, {{0, 0}, {1, 0}, {1, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.library) platform.libraries["FORM.DLL"] = form;
+        else platform.libraries.erase("FORM.DLL");
+        g_layout = {Region(5, 6, 90, 70, kRegionTable)};
+        g_cells = {{0, 0, 50, 40, 1}, {50, 0, 100, 40, 1}, {0, 40, 100, 80, 1}};
+        g_cellCount = c.cellCount;
+        g_script = Script{};
+        g_script.byCall = true;
+        // Cells read nothing; the region read as lines gives "xy".
+        g_script.regions.assign(c.library && c.cellCount > 0 ? size_t(c.cellCount) : 0, {});
+        g_script.regions.push_back(Line(u"xy"));
+        // A frame of 2-pixel rules around a speck of ink.
+        std::fill(page.bits.begin(), page.bits.end(), 0);
+        page.Fill(10, 10, 80, 12), page.Fill(10, 58, 80, 60), page.Fill(10, 10, 12, 60), page.Fill(78, 10, 80, 60);
+        page.Fill(40, 30, 43, 33);
+        ASSERT_EQ(Run(), 0);
+        EXPECT_EQ(ReadBytes(text), "xy");
+        EXPECT_EQ(TraceRecords(), c.trace);
+        // The lines were read without the rules; the ink between them stays.
+        EXPECT_EQ(page.Ink(0, 0, 100, 80), 9);
+        const RegionJob& lines = g_script.jobs.back();
+        EXPECT_EQ(lines.rows, page.rows.data());
+        EXPECT_EQ(lines.attribute, kRegionHorizontal);
+        EXPECT_EQ(std::vector<int>({lines.left, lines.top, lines.right, lines.bottom}),
+                  std::vector<int>({5, 6, 90, 70}));
+        EndRecognition();
+    }
 }
 
 TEST_F(DriverTest, FullWidthFoldingAndUnconvertibleCharacters) {

@@ -1,0 +1,70 @@
+// From a text box to its text: the upright crop of the box, the CTC decoding
+// of the recognizer's output with the key list, and the spacing convention
+// for Chinese text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "neural_image.h"
+#include "text_boxes.h"
+
+namespace kova::neural {
+
+// The box cut out of the picture and turned upright: its top edge becomes
+// the crop's top. A box at least 1.5 times taller than wide (a vertical
+// line) is turned a quarter counter-clockwise so the text runs left to right.
+GreyImage CropBox(const GreyImage& picture, const Quad& box, bool* turned = nullptr);
+
+// The recognizer's classes: 0 is the CTC blank, 1..N the keys, N+1 a space.
+class KeyList {
+public:
+    // One key per line (UTF-8); false when the text holds none or invalid UTF-8.
+    bool Load(const std::string& text);
+    size_t Size() const { return keys_.size(); }
+    // Class index → code point; 0 for the blank and indices out of range.
+    char32_t CodeOf(int index) const;
+
+private:
+    std::vector<char32_t> keys_;
+};
+
+struct DecodedCharacter {
+    char32_t code = 0;
+    int firstStep = 0, lastStep = 0;  // time steps of the character
+    float confidence = 0;              // its best step's probability
+};
+
+// Greedy CTC decoding of `steps` × `classes` probabilities: the best class of
+// every step, repeats merged, blanks dropped.
+std::vector<DecodedCharacter> DecodeCtc(const float* probabilities, int steps, int classes, const KeyList& keys);
+
+bool IsCjk(char32_t c);  // ideographs, kana, hangul, CJK punctuation and full-width forms
+
+// A recognised character placed on the line, in picture pixels along the line.
+struct PlacedCharacter {
+    char32_t code = 0;
+    float left = 0, right = 0;
+    float confidence = 0;
+};
+
+// Positions along the line for the decoded characters: step s of `steps`
+// covers [s, s+1) × `pixelsPerStep`.
+std::vector<PlacedCharacter> PlaceCharacters(const std::vector<DecodedCharacter>& decoded, float pixelsPerStep);
+
+// The spacing convention: no space between two CJK characters, nor between a
+// CJK character and a digit or Latin letter, unless the picture shows a gap
+// there: their centres further apart than a CJK character's `advance` plus
+// the width of a space (taken as a fifth of the advance, as in CJK fonts,
+// less for the narrower Latin neighbour). Spaces between other characters
+// are kept, runs of spaces become one, and the line starts and ends without one.
+std::vector<PlacedCharacter> ApplySpacing(const std::vector<PlacedCharacter>& line, float advance);
+
+// The usual distance between the centres of neighbouring CJK characters of
+// the line (their median), or `fallback` when the line has fewer than two.
+float CjkAdvance(const std::vector<PlacedCharacter>& line, float fallback);
+
+std::string ToUtf8(const std::vector<PlacedCharacter>& line);
+
+}  // namespace kova::neural

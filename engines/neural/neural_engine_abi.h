@@ -1,0 +1,16 @@
+// What the recognition driver and the neural engine library agree on beyond
+// the common engine entry points.
+#pragma once
+
+// File name of the neural engine library, beside the recognizer program.
+#define KOVA_NEURAL_LIBRARY "kovaneural.dll"
+
+// RecogOneRegion's answer when the engine has handed on nothing and the
+// region is better read by the other engines (a page of Latin text, or a
+// reading that failed).
+inline constexpr int kNeuralDeclined = 100;
+
+// The languages the neural engine reads: Simplified Chinese with English (0)
+// and Simplified Chinese alone (5). Its models know few Traditional
+// characters, so Traditional Chinese stays with Tesseract's chi_tra.
+inline bool NeuralReadsLanguage(int language) { return language == 0 || language == 5; }

@@ -1,0 +1,178 @@
+#include "neural_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kova::neural {
+namespace {
+
+bool ReadText(const std::string& path, std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char chunk[16384];
+    size_t n;
+    text.clear();
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    std::fclose(file);
+    return true;
+}
+
+GreyImage Cut(const GreyImage& picture, int left, int top, int right, int bottom) {
+    GreyImage out(right - left, bottom - top);
+    for (int y = top; y < bottom; ++y)
+        std::copy_n(picture.pixels.begin() + (ptrdiff_t(y) * picture.width + left), right - left,
+                    out.pixels.begin() + ptrdiff_t(y - top) * out.width);
+    return out;
+}
+
+bool IsLatinLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+}  // namespace
+
+ReadLine JoinRow(const std::vector<ReadLine>& boxes) {
+    ReadLine row;
+    if (boxes.empty()) return row;
+    row.box = boxes.front().box;
+    std::vector<PlacedCharacter> placed;
+    std::vector<const ReadCharacter*> sources;
+    static const ReadCharacter kGap{U' ', {}, 1.f};
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const ReadLine& box = boxes[b];
+        row.box.left = std::min(row.box.left, box.box.left), row.box.top = std::min(row.box.top, box.box.top);
+        row.box.right = std::max(row.box.right, box.box.right);
+        row.box.bottom = std::max(row.box.bottom, box.box.bottom);
+        if (b > 0) {
+            placed.push_back(PlacedCharacter{U' ', box.box.left, box.box.left, 1.f});
+            sources.push_back(&kGap);
+        }
+        for (const ReadCharacter& c : box.characters) {
+            placed.push_back(PlacedCharacter{c.code, c.box.left, c.box.right, c.confidence});
+            sources.push_back(&c);
+        }
+    }
+    float advance = CjkAdvance(placed, 0.6f * row.box.Height());
+    // Keep the source of every character that stays (spacing only removes spaces).
+    std::vector<PlacedCharacter> spaced = ApplySpacing(placed, advance);
+    size_t k = 0;
+    for (const PlacedCharacter& c : spaced) {
+        while (k < placed.size() && !(placed[k].code == c.code && placed[k].left == c.left)) ++k;
+        ReadCharacter out = k < placed.size() ? *sources[k] : kGap;
+        if (out.code == U' ') {
+            out.box = Bounds{c.left, row.box.top, c.right, row.box.bottom};
+        }
+        row.characters.push_back(out);
+        if (k < placed.size()) ++k;
+    }
+    return row;
+}
+
+bool MostlyLatin(const std::vector<ReadLine>& lines, int minLetters) {
+    int latin = 0, cjk = 0;
+    for (const ReadLine& line : lines)
+        for (const ReadCharacter& c : line.characters) {
+            if (IsLatinLetter(c.code)) ++latin;
+            else if (IsCjk(c.code) && c.code < 0xFF00) ++cjk;
+        }
+    return latin >= minLetters && cjk * 100 < (latin + cjk) * 3;
+}
+
+bool NeuralReader::Open(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
+    if (open_) return true;
+    std::string keys;
+    if (!ReadText(modelFolder + kKeyFile, keys) || !keys_.Load(keys)) {
+        reason = "cannot read the key list " + modelFolder + kKeyFile;
+        return false;
+    }
+    if (!runtime_.Load(runtimeLibrary, reason) || !detector_.Open(runtime_, modelFolder + kDetectorModel, reason) ||
+        !recognizer_.Open(runtime_, modelFolder + kRecognizerModel, reason))
+        return false;
+    open_ = true;
+    return true;
+}
+
+bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason) {
+    bool turned = false;
+    GreyImage crop = CropBox(picture, box, &turned);
+    line = ReadLine{Bounds{box.Left(), box.Top(), box.Right(), box.Bottom()}, {}};
+    if (crop.Empty()) return true;
+    int used = 0;
+    Tensor input = LineTensor(crop, settings.lineHeight, settings.minLineWidth, settings.maxLineWidth, &used);
+    Tensor output;
+    if (!recognizer_.Run(input, output, reason)) return false;
+    if (output.shape.size() != 3 || output.shape[1] <= 0 || output.shape[2] <= 0) {
+        reason = "unexpected recognizer output";
+        return false;
+    }
+    const int steps = int(output.shape[1]), classes = int(output.shape[2]);
+    if (size_t(classes) != keys_.Size() + 2) {
+        reason = "the key list does not match the recognizer";
+        return false;
+    }
+    std::vector<DecodedCharacter> decoded = DecodeCtc(output.values.data(), steps, classes, keys_);
+    // Tensor pixels per step, then picture pixels along the box's top edge.
+    float perStep = float(input.shape[3]) / float(steps);
+    float toPicture = (turned ? box.Height() : box.Width()) / float(std::max(used, 1));
+    std::vector<PlacedCharacter> placed = PlaceCharacters(decoded, perStep * toPicture);
+    float sum = 0;
+    for (const PlacedCharacter& c : placed) sum += c.confidence;
+    if (placed.empty() || sum / float(placed.size()) < settings.minLineConfidence) return true;
+    for (const PlacedCharacter& c : placed) {
+        ReadCharacter out{c.code, line.box, c.confidence};
+        if (!turned) {
+            out.box.left = std::min(line.box.left + c.left, line.box.right);
+            out.box.right = std::min(line.box.left + c.right, line.box.right);
+        }
+        line.characters.push_back(out);
+    }
+    return true;
+}
+
+bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, int bottom,
+                        std::vector<ReadLine>& lines, std::string& reason, bool* mostlyLatin) {
+    lines.clear();
+    if (mostlyLatin) *mostlyLatin = false;
+    if (!open_) {
+        reason = "the neural reader is not open";
+        return false;
+    }
+    left = std::clamp(left, 0, picture.width), right = std::clamp(right, left, picture.width);
+    top = std::clamp(top, 0, picture.height), bottom = std::clamp(bottom, top, picture.height);
+    if (right - left < 2 || bottom - top < 2) return true;
+    GreyImage area = Cut(picture, left, top, right, bottom);
+    DetectorSize size = DetectorSizeFor(area.width, area.height, settings.detectorLimit);
+    Tensor map;
+    if (!detector_.Run(DetectorTensor(area, size), map, reason)) return false;
+    if (map.shape.size() != 4 || map.shape[2] != size.height || map.shape[3] != size.width) {
+        reason = "unexpected detector output";
+        return false;
+    }
+    std::vector<Quad> boxes = BoxesFromMap(map.values.data(), size.width, size.height, size.scaleX, size.scaleY,
+                                           area.width, area.height, settings.detector);
+    std::vector<Bounds> bounds;
+    for (const Quad& q : boxes) bounds.push_back(Bounds{q.Left(), q.Top(), q.Right(), q.Bottom()});
+    int rows = 0;
+    for (const std::vector<int>& row : ReadingOrder(bounds)) {
+        if (mostlyLatin && ++rows == settings.latinProbeRows + 1 && MostlyLatin(lines, 40)) {
+            *mostlyLatin = true;
+            return true;
+        }
+        std::vector<ReadLine> read;
+        for (int index : row) {
+            ReadLine line;
+            if (!ReadBox(area, boxes[size_t(index)], line, reason)) return false;
+            if (!line.characters.empty()) read.push_back(std::move(line));
+        }
+        if (read.empty()) continue;
+        ReadLine joined = JoinRow(read);
+        auto shift = [&](Bounds& b) {
+            b.left += float(left), b.right += float(left), b.top += float(top), b.bottom += float(top);
+        };
+        shift(joined.box);
+        for (ReadCharacter& c : joined.characters) shift(c.box);
+        lines.push_back(std::move(joined));
+    }
+    if (mostlyLatin) *mostlyLatin = MostlyLatin(lines);
+    return true;
+}
+
+}  // namespace kova::neural

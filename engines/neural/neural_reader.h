@@ -1,0 +1,73 @@
+// The neural reader: text boxes from the detector, their reading order, and
+// each line read by the CTC line recognizer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "line_text.h"
+#include "onnx_model.h"
+#include "reading_order.h"
+
+namespace kova::neural {
+
+struct ReadCharacter {
+    char32_t code = 0;  // U' ' for a space
+    Bounds box;         // picture pixels
+    float confidence = 0;
+};
+
+struct ReadLine {
+    Bounds box;
+    std::vector<ReadCharacter> characters;
+};
+
+// File names inside the model folder.
+inline constexpr const char* kDetectorModel = "ch_PP-OCRv4_det_infer.onnx";
+inline constexpr const char* kRecognizerModel = "ch_PP-OCRv4_rec_infer.onnx";
+inline constexpr const char* kKeyFile = "ppocr_keys_v1.txt";
+
+struct ReaderSettings {
+    int detectorLimit = 960;       // longer side of the detector's input
+    int lineHeight = 48;           // the recognizer's input height
+    int minLineWidth = 48;         // narrower lines are padded to this width
+    int maxLineWidth = 3200;
+    float minLineConfidence = 0.5f;  // lines read with less are dropped (mostly not text)
+    int latinProbeRows = 12;
+    DetectorSettings detector;
+};
+
+// Recognised lines of one row of boxes, joined left to right; a space goes
+// between two boxes unless the spacing convention takes it out.
+ReadLine JoinRow(const std::vector<ReadLine>& boxes);
+
+// True for a page read mostly as Latin letters (at least `minLetters`
+// letters and under 3 % CJK characters): such pages are better read with the
+// page layout and Latin models of Tesseract.
+bool MostlyLatin(const std::vector<ReadLine>& lines, int minLetters = 100);
+
+class NeuralReader {
+public:
+    // Loads the runtime library, the two models and the key list.
+    bool Open(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
+    bool IsOpen() const { return open_; }
+
+    // Reads the rectangle [left, right) × [top, bottom) of the picture. With
+    // `mostlyLatin`, tells whether it is a page of Latin text (MostlyLatin),
+    // judged early: when the first `latinProbeRows` rows already are, the
+    // rest is not read.
+    bool Read(const GreyImage& picture, int left, int top, int right, int bottom, std::vector<ReadLine>& lines,
+              std::string& reason, bool* mostlyLatin = nullptr);
+
+    ReaderSettings settings;
+
+private:
+    bool ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason);
+
+    OnnxRuntime runtime_;
+    OnnxModel detector_, recognizer_;
+    KeyList keys_;
+    bool open_ = false;
+};
+
+}  // namespace kova::neural

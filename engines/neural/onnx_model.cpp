@@ -1,0 +1,166 @@
+#include "onnx_model.h"
+
+#if defined(_WIN32)
+#include <windows.h>  // the runtime header's annotations need it first
+#define _stdcall __stdcall
+#endif
+#include <onnxruntime_c_api.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "shared_library.h"
+
+namespace kova::neural {
+namespace {
+
+// The runtime we ship is 1.20, which answers API versions up to 20; the
+// header may be newer, so the version is asked for explicitly.
+constexpr uint32_t kApiVersion = 20;
+
+// Takes a status: true for success, else false with its message in `reason`.
+bool Check(const OrtApi* api, OrtStatus* status, const char* what, std::string& reason) {
+    if (!status) return true;
+    reason = std::string(what) + ": " + api->GetErrorMessage(status);
+    api->ReleaseStatus(status);
+    return false;
+}
+
+void Ignore(const OrtApi* api, OrtStatus* status) {
+    if (status) api->ReleaseStatus(status);
+}
+
+bool ReadFile(const std::string& path, std::vector<char>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bytes.clear();
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok && !bytes.empty();
+}
+
+}  // namespace
+
+OnnxRuntime::~OnnxRuntime() {
+    if (api_) {
+        if (memory_) api_->ReleaseMemoryInfo(memory_);
+        if (options_) api_->ReleaseSessionOptions(options_);
+        if (env_) api_->ReleaseEnv(env_);
+    }
+    // The runtime keeps threads and thread-local state of its own: it stays
+    // loaded until the process ends.
+}
+
+bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason) {
+    if (api_) return true;
+    library_ = OpenSharedLibrary(libraryPath, reason);
+    if (!library_) return false;
+    using GetApiBaseFn = const OrtApiBase*(ORT_API_CALL*)();
+    auto getBase = reinterpret_cast<GetApiBaseFn>(SharedLibrarySymbol(library_, "OrtGetApiBase"));
+    const OrtApiBase* base = getBase ? getBase() : nullptr;
+    const OrtApi* api = base ? base->GetApi(kApiVersion) : nullptr;
+    if (!api) {
+        reason = libraryPath + " offers no ONNX Runtime API version 20" +
+                 (base ? std::string(" (it is ") + base->GetVersionString() + ")" : std::string());
+        return false;
+    }
+    if (!Check(api, api->CreateEnv(ORT_LOGGING_LEVEL_ERROR, "kova", &env_), "CreateEnv", reason)) return false;
+    // One thread: the recognizer runs beside the application on machines with
+    // few cores, and a second thread was not faster there.
+    if (!Check(api, api->CreateSessionOptions(&options_), "CreateSessionOptions", reason) ||
+        !Check(api, api->SetIntraOpNumThreads(options_, 1), "SetIntraOpNumThreads", reason) ||
+        !Check(api, api->SetInterOpNumThreads(options_, 1), "SetInterOpNumThreads", reason) ||
+        !Check(api, api->SetSessionExecutionMode(options_, ORT_SEQUENTIAL), "SetSessionExecutionMode", reason) ||
+        !Check(api, api->SetSessionGraphOptimizationLevel(options_, ORT_ENABLE_EXTENDED), "SetOptimization", reason) ||
+        !Check(api, api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory_), "MemoryInfo", reason)) {
+        if (options_) api->ReleaseSessionOptions(options_), options_ = nullptr;
+        if (env_) api->ReleaseEnv(env_), env_ = nullptr;
+        if (memory_) api->ReleaseMemoryInfo(memory_), memory_ = nullptr;
+        return false;
+    }
+    api_ = api;
+    return true;
+}
+
+OnnxModel::~OnnxModel() {
+    if (session_) runtime_->api_->ReleaseSession(session_);
+}
+
+bool OnnxModel::Open(OnnxRuntime& runtime, const std::string& modelPath, std::string& reason) {
+    if (!runtime.Loaded()) {
+        reason = "ONNX Runtime is not loaded";
+        return false;
+    }
+    const OrtApi* api = runtime.api_;
+    std::vector<char> bytes;
+    if (!ReadFile(modelPath, bytes)) {
+        reason = "cannot read " + modelPath;
+        return false;
+    }
+    OrtSession* session = nullptr;
+    if (!Check(api, api->CreateSessionFromArray(runtime.env_, bytes.data(), bytes.size(), runtime.options_, &session),
+               modelPath.c_str(), reason))
+        return false;
+    OrtAllocator* allocator = nullptr;
+    char* input = nullptr;
+    char* output = nullptr;
+    if (!Check(api, api->GetAllocatorWithDefaultOptions(&allocator), "allocator", reason) ||
+        !Check(api, api->SessionGetInputName(session, 0, allocator, &input), "input name", reason) ||
+        !Check(api, api->SessionGetOutputName(session, 0, allocator, &output), "output name", reason)) {
+        if (input) Ignore(api, api->AllocatorFree(allocator, input));
+        api->ReleaseSession(session);
+        return false;
+    }
+    inputName_ = input, outputName_ = output;
+    Ignore(api, api->AllocatorFree(allocator, input));
+    Ignore(api, api->AllocatorFree(allocator, output));
+    if (session_) api->ReleaseSession(session_);
+    runtime_ = &runtime;
+    session_ = session;
+    return true;
+}
+
+bool OnnxModel::Run(const Tensor& input, Tensor& output, std::string& reason) {
+    if (!session_) {
+        reason = "no model";
+        return false;
+    }
+    if (input.values.empty()) {
+        reason = "empty input";
+        return false;
+    }
+    const OrtApi* api = runtime_->api_;
+    OrtValue* in = nullptr;
+    OrtValue* out = nullptr;
+    if (!Check(api,
+               api->CreateTensorWithDataAsOrtValue(runtime_->memory_, const_cast<float*>(input.values.data()),
+                                                   input.values.size() * sizeof(float), input.shape.data(),
+                                                   input.shape.size(), ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &in),
+               "input tensor", reason))
+        return false;
+    const char* inputNames[] = {inputName_.c_str()};
+    const char* outputNames[] = {outputName_.c_str()};
+    bool ok = Check(api, api->Run(session_, nullptr, inputNames, &in, 1, outputNames, 1, &out), "Run", reason);
+    api->ReleaseValue(in);
+    if (!ok) return false;
+    OrtTensorTypeAndShapeInfo* info = nullptr;
+    size_t dimensions = 0, count = 0;
+    float* data = nullptr;
+    ok = Check(api, api->GetTensorTypeAndShape(out, &info), "output shape", reason) &&
+         Check(api, api->GetDimensionsCount(info, &dimensions), "output shape", reason);
+    if (ok) {
+        output.shape.assign(dimensions, 0);
+        ok = Check(api, api->GetDimensions(info, output.shape.data(), dimensions), "output shape", reason) &&
+             Check(api, api->GetTensorShapeElementCount(info, &count), "output size", reason) &&
+             Check(api, api->GetTensorMutableData(out, reinterpret_cast<void**>(&data)), "output data", reason);
+    }
+    if (info) api->ReleaseTensorTypeAndShapeInfo(info);
+    if (ok) output.values.assign(data, data + count);
+    api->ReleaseValue(out);
+    return ok;
+}
+
+}  // namespace kova::neural

@@ -1,0 +1,56 @@
+// ONNX Runtime through its C API, loaded at run time: the runtime library
+// may be missing (or its Visual C++ runtime may be), and the caller then
+// reads with Tesseract instead.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "neural_image.h"
+
+struct OrtApi;
+struct OrtEnv;
+struct OrtSession;
+struct OrtSessionOptions;
+struct OrtMemoryInfo;
+
+namespace kova::neural {
+
+class OnnxRuntime {
+public:
+    OnnxRuntime() = default;
+    ~OnnxRuntime();
+    OnnxRuntime(const OnnxRuntime&) = delete;
+    OnnxRuntime& operator=(const OnnxRuntime&) = delete;
+
+    // Loads the runtime library and creates its environment; false with the reason.
+    bool Load(const std::string& libraryPath, std::string& reason);
+    bool Loaded() const { return api_ != nullptr; }
+
+private:
+    friend class OnnxModel;
+    void* library_ = nullptr;
+    const OrtApi* api_ = nullptr;
+    OrtEnv* env_ = nullptr;
+    OrtSessionOptions* options_ = nullptr;
+    OrtMemoryInfo* memory_ = nullptr;
+};
+
+// One model with one input and one float output.
+class OnnxModel {
+public:
+    OnnxModel() = default;
+    ~OnnxModel();
+    OnnxModel(const OnnxModel&) = delete;
+    OnnxModel& operator=(const OnnxModel&) = delete;
+
+    bool Open(OnnxRuntime& runtime, const std::string& modelPath, std::string& reason);
+    bool Run(const Tensor& input, Tensor& output, std::string& reason);
+
+private:
+    OnnxRuntime* runtime_ = nullptr;
+    OrtSession* session_ = nullptr;
+    std::string inputName_, outputName_;
+};
+
+}  // namespace kova::neural

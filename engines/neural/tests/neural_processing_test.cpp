@@ -1,0 +1,295 @@
+// The neural reader's pre- and post-processing: picture to tensors, the
+// detector's map to boxes, crops, CTC decoding, spacing and reading order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "line_text.h"
+#include "neural_image.h"
+#include "reading_order.h"
+#include "text_boxes.h"
+
+using namespace kova::neural;
+
+namespace {
+
+// A probability map with text-like blocks of `p` on 0.
+struct Map {
+    int width, height;
+    std::vector<float> values;
+    Map(int w, int h) : width(w), height(h), values(size_t(w) * size_t(h), 0.f) {}
+    void Fill(int left, int top, int right, int bottom, float p = 0.9f) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) values[size_t(y) * size_t(width) + size_t(x)] = p;
+    }
+};
+
+}  // namespace
+
+TEST(DetectorInput, SizesAreMultiplesOf32WithinTheLimit) {
+    struct Case {
+        int width, height, limit, expectWidth, expectHeight;
+    } cases[] = {
+        {640, 300, 960, 640, 288},    // small enough: only rounded
+        {2480, 3508, 960, 672, 960},  // A4 at 300 dpi: scaled to the limit
+        {5000, 1, 960, 960, 32},      // one pixel high and wider than the limit
+        {1, 1, 960, 32, 32},
+        {10, 20, 960, 32, 32},
+    };
+    for (const Case& c : cases) {
+        DetectorSize s = DetectorSizeFor(c.width, c.height, c.limit);
+        EXPECT_EQ(s.width, c.expectWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(s.height, c.expectHeight) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(s.scaleX, float(c.expectWidth) / float(c.width));
+        EXPECT_FLOAT_EQ(s.scaleY, float(c.expectHeight) / float(c.height));
+    }
+    DetectorSize empty = DetectorSizeFor(0, 0, 960);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_TRUE(DetectorTensor(GreyImage(), empty).values.empty());
+}
+
+TEST(DetectorInput, ThreeNormalisedPlanes) {
+    GreyImage picture(64, 32, 255);
+    picture.At(0, 0) = 0;
+    Tensor t = DetectorTensor(picture, DetectorSizeFor(64, 32, 960));
+    ASSERT_EQ(t.shape, (std::vector<int64_t>{1, 3, 32, 64}));
+    const size_t plane = 64 * 32;
+    EXPECT_NEAR(t.values[0], (0.f - 0.485f) / 0.229f, 1e-4);           // black, first plane
+    EXPECT_NEAR(t.values[1], (1.f - 0.485f) / 0.229f, 1e-4);           // white, first plane
+    EXPECT_NEAR(t.values[plane + 1], (1.f - 0.456f) / 0.224f, 1e-4);   // second plane
+    EXPECT_NEAR(t.values[2 * plane + 1], (1.f - 0.406f) / 0.225f, 1e-4);
+}
+
+TEST(DetectorInput, ShrinkingKeepsThinStrokes) {
+    // A one-pixel line in a picture four times the limit still darkens the input.
+    GreyImage picture(3840, 400, 255);
+    for (int x = 0; x < 3840; ++x) picture.At(x, 201) = 0;
+    GreyImage small = Resize(picture, 960, 100);
+    int darkest = 255;
+    for (int y = 0; y < 100; ++y) darkest = std::min<int>(darkest, small.At(480, y));
+    EXPECT_LT(darkest, 255 - 40);
+}
+
+TEST(LineInput, ScaledToHeightPaddedWithZeros) {
+    GreyImage line(100, 10, 255);
+    for (int y = 0; y < 10; ++y) line.At(0, y) = 0;
+    int used = 0;
+    Tensor t = LineTensor(line, 48, 320, 3200, &used);
+    ASSERT_EQ(t.shape, (std::vector<int64_t>{1, 3, 48, 480}));  // wider than the padding
+    EXPECT_EQ(used, 480);
+    t = LineTensor(GreyImage(20, 10, 255), 48, 320, 3200, &used);
+    ASSERT_EQ(t.shape, (std::vector<int64_t>{1, 3, 48, 320}));
+    EXPECT_EQ(used, 96);
+    EXPECT_FLOAT_EQ(t.values[0], 1.f);    // white
+    EXPECT_FLOAT_EQ(t.values[100], 0.f);  // padding
+    // Black → −1; an over-long line is squeezed to the maximum width.
+    t = LineTensor(GreyImage(10000, 10, 0), 48, 320, 3200, &used);
+    EXPECT_EQ(used, 3200);
+    EXPECT_FLOAT_EQ(t.values[5], -1.f);
+    EXPECT_TRUE(LineTensor(GreyImage(), 48, 320, 3200, &used).values.empty());
+    EXPECT_EQ(used, 0);
+}
+
+TEST(TextBoxes, BlockBecomesItsUnclippedBoxInPicturePixels) {
+    Map map(200, 60);
+    map.Fill(40, 20, 140, 30);  // 100 × 10 text pixels
+    // The map is of a picture twice its size.
+    std::vector<Quad> boxes = BoxesFromMap(map.values.data(), 200, 60, 0.5f, 0.5f, 400, 120);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Quad& q = boxes[0];
+    // Pixel centres 40..139 × 20..29: 99 × 9, grown by 99·9·ratio / (2·108) on every side.
+    const float d = 99.f * 9.f * DetectorSettings{}.unclipRatio / (2.f * 108.f);
+    EXPECT_NEAR(q.Left(), (40 - d) * 2, 0.1);
+    EXPECT_NEAR(q.Right(), (139 + d) * 2, 0.1);
+    EXPECT_NEAR(q.Top(), (20 - d) * 2, 0.1);
+    EXPECT_NEAR(q.Bottom(), (29 + d) * 2, 0.1);
+    EXPECT_NEAR(q.p[0].x, q.Left(), 0.01);  // clockwise from the top left
+    EXPECT_NEAR(q.p[0].y, q.Top(), 0.01);
+    EXPECT_NEAR(q.p[2].x, q.Right(), 0.01);
+    EXPECT_NEAR(q.score, 0.9f, 0.01);
+}
+
+TEST(TextBoxes, BoxesAtThePictureEdgesAreClipped) {
+    Map map(100, 40);
+    map.Fill(0, 0, 50, 8);      // top left corner
+    map.Fill(60, 30, 100, 40);  // bottom right corner
+    std::vector<Quad> boxes = BoxesFromMap(map.values.data(), 100, 40, 1.f, 1.f, 100, 40);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Quad& q : boxes) {
+        EXPECT_GE(q.Left(), 0.f);
+        EXPECT_GE(q.Top(), 0.f);
+        EXPECT_LE(q.Right(), 100.f);
+        EXPECT_LE(q.Bottom(), 40.f);
+    }
+    EXPECT_FLOAT_EQ(boxes[0].Left(), 0.f);
+    EXPECT_FLOAT_EQ(boxes[0].Top(), 0.f);
+    EXPECT_FLOAT_EQ(boxes[1].Right(), 100.f);
+    EXPECT_FLOAT_EQ(boxes[1].Bottom(), 40.f);
+}
+
+TEST(TextBoxes, WeakTinyAndEmptyMapsGiveNoBoxes) {
+    Map map(100, 40);
+    map.Fill(10, 10, 60, 20, 0.4f);  // above the pixel threshold, below the box threshold
+    map.Fill(70, 10, 72, 30);        // two pixels wide
+    EXPECT_TRUE(BoxesFromMap(map.values.data(), 100, 40, 1.f, 1.f, 100, 40).empty());
+    Map empty(32, 32);
+    EXPECT_TRUE(BoxesFromMap(empty.values.data(), 32, 32, 1.f, 1.f, 32, 32).empty());
+    EXPECT_TRUE(BoxesFromMap(nullptr, 0, 0, 1.f, 1.f, 0, 0).empty());
+    // A one-pixel-high picture stretched to the detector's 32 rows.
+    Map flat(320, 32);
+    flat.Fill(0, 0, 320, 32);
+    std::vector<Quad> boxes = BoxesFromMap(flat.values.data(), 320, 32, 1.f, 32.f, 320, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FLOAT_EQ(boxes[0].Top(), 0.f);
+    EXPECT_FLOAT_EQ(boxes[0].Bottom(), 1.f);
+}
+
+TEST(TextBoxes, SlantedLineGetsItsRotatedRectangle) {
+    // Points of a 100 × 10 rectangle turned by 30 degrees.
+    const float angle = 0.5235988f, c = std::cos(angle), s = std::sin(angle);
+    std::vector<Point> points;
+    for (int u = 0; u <= 100; u += 2)
+        for (int v = 0; v <= 10; v += 2) points.push_back(Point{50 + u * c - v * s, 20 + u * s + v * c});
+    Quad q = MinimumAreaRectangle(points);
+    float lengths[2] = {q.Width(), q.Height()};
+    EXPECT_NEAR(std::max(lengths[0], lengths[1]), 100.f, 0.5);
+    EXPECT_NEAR(std::min(lengths[0], lengths[1]), 10.f, 0.5);
+}
+
+TEST(Crops, UprightBoxIsCutOutAndTallBoxIsTurned) {
+    GreyImage picture(40, 30, 200);
+    picture.At(10, 5) = 0;  // the crop's top-left pixel
+    Quad box;
+    box.p[0] = {10, 5}, box.p[1] = {30, 5}, box.p[2] = {30, 15}, box.p[3] = {10, 15};
+    bool turned = true;
+    GreyImage crop = CropBox(picture, box, &turned);
+    EXPECT_FALSE(turned);
+    ASSERT_EQ(crop.width, 20);
+    ASSERT_EQ(crop.height, 10);
+    EXPECT_EQ(crop.At(0, 0), 0);
+    EXPECT_EQ(crop.At(5, 5), 200);
+    // A column 4 wide, 20 high: turned so its top ends up on the left.
+    Quad column;
+    column.p[0] = {10, 5}, column.p[1] = {14, 5}, column.p[2] = {14, 25}, column.p[3] = {10, 25};
+    crop = CropBox(picture, column, &turned);
+    EXPECT_TRUE(turned);
+    ASSERT_EQ(crop.width, 20);
+    ASSERT_EQ(crop.height, 4);
+    EXPECT_EQ(crop.At(0, 3), 0);
+    EXPECT_TRUE(CropBox(GreyImage(), box).Empty());
+}
+
+TEST(Ctc, DecodesWithTheKeyListBlankAndSpace) {
+    KeyList keys;
+    ASSERT_TRUE(keys.Load("a\nb\r\n\xE4\xB8\xAD\n"));  // a, b, 中
+    ASSERT_EQ(keys.Size(), 3u);
+    // Classes: 0 blank, 1 a, 2 b, 3 中, 4 space.
+    const int steps[] = {1, 1, 0, 1, 2, 4, 3, 3, 0};
+    std::vector<float> p(9 * 5, 0.01f);
+    for (int s = 0; s < 9; ++s) p[size_t(s) * 5 + size_t(steps[s])] = 0.9f;
+    p[1] = 0.6f;  // the first step of the first a is less sure
+    std::vector<DecodedCharacter> out = DecodeCtc(p.data(), 9, 5, keys);
+    std::u32string text;
+    for (const DecodedCharacter& c : out) text += c.code;
+    EXPECT_EQ(text, U"aab \u4E2D");
+    EXPECT_EQ(out[0].firstStep, 0);
+    EXPECT_EQ(out[0].lastStep, 1);
+    EXPECT_FLOAT_EQ(out[0].confidence, 0.9f);
+    EXPECT_EQ(out[4].firstStep, 6);
+    EXPECT_EQ(out[4].lastStep, 7);
+    EXPECT_TRUE(DecodeCtc(p.data(), 0, 5, keys).empty());
+}
+
+TEST(Ctc, KeyListRejectsBrokenText) {
+    KeyList keys;
+    EXPECT_FALSE(keys.Load(""));
+    EXPECT_FALSE(keys.Load("\xE4\xB8\n"));  // cut UTF-8
+    EXPECT_FALSE(keys.Load("\xFF\n"));
+    EXPECT_EQ(keys.Size(), 0u);
+    EXPECT_EQ(keys.CodeOf(1), char32_t(0));
+}
+
+namespace {
+
+// Characters of `text` as a font sets them: CJK characters one `advance`
+// apart, Latin ones about half that. A space read where the picture has none
+// takes no room; with a visible gap the rest moves on by `gap`.
+std::vector<PlacedCharacter> Placed(const std::u32string& text, float advance, float gap) {
+    std::vector<PlacedCharacter> out;
+    float x = 0;
+    for (char32_t c : text) {
+        if (c == U' ') {
+            out.push_back(PlacedCharacter{c, x, x, 0.9f});
+            x += gap;
+            continue;
+        }
+        float width = IsCjk(c) ? advance : 0.55f * advance;
+        out.push_back(PlacedCharacter{c, x + 0.2f * width, x + 0.8f * width, 0.9f});
+        x += width;
+    }
+    return out;
+}
+
+std::u32string Text(const std::vector<PlacedCharacter>& line) {
+    std::u32string s;
+    for (const PlacedCharacter& c : line) s += c.code;
+    return s;
+}
+
+}  // namespace
+
+TEST(Spacing, ChineseTextKeepsOnlyVisibleGaps) {
+    struct Case {
+        std::u32string read;
+        float gap;  // room the picture gives each space, in advances
+        std::u32string expected;
+    } cases[] = {
+        {U"\u81EA 12 \u6708 1 \u65E5\u8D77", 0.f, U"\u81EA12\u67081\u65E5\u8D77"},  // 自 12 月 1 日起
+        {U"\u4E2D \u6587\u5B57", 0.f, U"\u4E2D\u6587\u5B57"},
+        {U"\u4E2D \u6587\u5B57", 0.5f, U"\u4E2D \u6587\u5B57"},  // a gap of half a character stays
+        {U"\u5171 4 \u4E2A\u9879\u76EE", 0.3f, U"\u5171 4 \u4E2A\u9879\u76EE"},  // 共 4 个项目, set with spaces
+        {U"hello  world", 0.f, U"hello world"},  // Latin words keep one space
+        {U" kova OCR ", 0.f, U"kova OCR"},       // none at the ends
+        {U"\u540D\u79F0 : x", 0.f, U"\u540D\u79F0 : x"},  // ASCII punctuation is not joined
+        {U"\u8C22\u8C22 \uFF01", 0.f, U"\u8C22\u8C22\uFF01"},  // full-width punctuation is
+    };
+    for (const Case& c : cases) {
+        std::vector<PlacedCharacter> line = Placed(c.read, 10.f, c.gap * 10.f);
+        EXPECT_EQ(Text(ApplySpacing(line, CjkAdvance(line, 10.f))), c.expected) << int(&c - cases);
+    }
+}
+
+TEST(ReadingOrder, ColumnsLeftToRightLinesTopToBottom) {
+    // A heading over two text columns, then a footer across both.
+    std::vector<Bounds> boxes = {
+        {420, 110, 800, 130},  // 0 right column, line 1
+        {20, 20, 800, 50},     // 1 heading
+        {20, 110, 400, 130},   // 2 left column, line 1
+        {20, 140, 400, 160},   // 3 left column, line 2
+        {420, 140, 800, 160},  // 4 right column, line 2
+        {20, 300, 800, 320},   // 5 footer
+    };
+    std::vector<std::vector<int>> expected = {{1}, {2}, {3}, {0}, {4}, {5}};
+    EXPECT_EQ(ReadingOrder(boxes), expected);
+}
+
+TEST(ReadingOrder, ReceiptRowsStayTogether) {
+    // Item names and prices: the price column is too narrow to be a column of text.
+    std::vector<Bounds> boxes = {
+        {300, 50, 360, 70}, {20, 50, 150, 70},   // row 1: price, name
+        {20, 80, 170, 100}, {300, 81, 360, 99},  // row 2
+        {20, 20, 360, 40},                       // title
+    };
+    std::vector<std::vector<int>> expected = {{4}, {1, 0}, {2, 3}};
+    EXPECT_EQ(ReadingOrder(boxes), expected);
+    EXPECT_TRUE(ReadingOrder({}).empty());
+}
+
+TEST(ReadingOrder, SlantedLinesThatTouchStayApart) {
+    // Lines of a photographed page overlap a little; no white band separates them.
+    std::vector<Bounds> boxes = {{10, 38, 400, 62}, {10, 10, 400, 42}, {10, 58, 400, 90}};
+    std::vector<std::vector<int>> expected = {{1}, {0}, {2}};
+    EXPECT_EQ(ReadingOrder(boxes), expected);
+}

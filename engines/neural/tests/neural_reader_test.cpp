@@ -1,0 +1,201 @@
+// The neural reader with the real runtime and models on rendered everyday
+// pictures (bench/recognition/make_corpus.py): what it reads, where, and how
+// it fails when the runtime or a model is missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "neural_reader.h"
+
+using namespace kova::neural;
+
+namespace {
+
+GreyImage ReadPgm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    if (magic != "P5" || width <= 0 || height <= 0 || maxValue != 255) return GreyImage();
+    GreyImage image(width, height);
+    in.read(reinterpret_cast<char*>(image.pixels.data()), std::streamsize(image.pixels.size()));
+    return in ? image : GreyImage();
+}
+
+std::u32string Decode(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t code = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k) code = (code << 6) | (utf8[i + size_t(k)] & 0x3F);
+        out += code;
+        i += size_t(n);
+    }
+    return out;
+}
+
+std::u32string WithoutSpaces(std::u32string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\r'; }),
+            s.end());
+    return s;
+}
+
+size_t EditDistance(const std::u32string& a, const std::u32string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string Truth(const std::string& name) {
+    std::ifstream in(std::string(KOVA_NEURAL_CORPUS) + name + ".txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::u32string LineText(const ReadLine& line) {
+    std::u32string s;
+    for (const ReadCharacter& c : line.characters) s += c.code;
+    return s;
+}
+
+class NeuralReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        reader_ = new NeuralReader;
+        std::string reason;
+        opened_ = reader_->Open(KOVA_NEURAL_RUNTIME, KOVA_NEURAL_MODELS, reason);
+        reason_ = reason;
+    }
+    static void TearDownTestSuite() { delete reader_; }
+    void SetUp() override { ASSERT_TRUE(opened_) << reason_; }
+
+    std::vector<ReadLine> Read(const GreyImage& picture) {
+        std::vector<ReadLine> lines;
+        std::string reason;
+        EXPECT_TRUE(reader_->Read(picture, 0, 0, picture.width, picture.height, lines, reason)) << reason;
+        return lines;
+    }
+
+    static NeuralReader* reader_;
+    static bool opened_;
+    static std::string reason_;
+};
+NeuralReader* NeuralReaderTest::reader_ = nullptr;
+bool NeuralReaderTest::opened_ = false;
+std::string NeuralReaderTest::reason_;
+
+}  // namespace
+
+TEST_F(NeuralReaderTest, EverydayPicturesAreReadWithFewErrors) {
+    for (const char* name : {"ui_light", "ui_dark", "chat", "article", "receipt", "photo_page"}) {
+        GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + name + ".pgm");
+        ASSERT_FALSE(picture.Empty()) << name;
+        std::u32string read;
+        for (const ReadLine& line : Read(picture)) read += LineText(line) + U"\n";
+        std::u32string truth = WithoutSpaces(Decode(Truth(name)));
+        ASSERT_FALSE(truth.empty());
+        double cer = double(EditDistance(WithoutSpaces(read), truth)) / double(truth.size());
+        EXPECT_LE(cer, 0.03) << name;
+    }
+}
+
+TEST_F(NeuralReaderTest, LinesInReadingOrderWithoutSpacesInsideChinese) {
+    GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + "article.pgm");
+    std::vector<ReadLine> lines = Read(picture);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(LineText(lines[0]), U"公交线路调整通知");
+    EXPECT_EQ(LineText(lines[2]), U"为方便市民夜间出行，自12月1日起新增夜班线路N12路，");
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].box.top, lines[i - 1].box.top) << i;
+    // Every character lies on its line.
+    for (const ReadLine& line : lines)
+        for (const ReadCharacter& c : line.characters) {
+            EXPECT_GE(c.box.left, line.box.left);
+            EXPECT_LE(c.box.right, line.box.right);
+        }
+}
+
+TEST_F(NeuralReaderTest, LargePictureBeyondTheDetectorLimitKeepsPictureCoordinates) {
+    GreyImage article = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + "article.pgm");
+    ASSERT_FALSE(article.Empty());
+    // The article enlarged twice into a 2400 × 1600 page, at (600, 500).
+    GreyImage page(2400, 1600, 255);
+    for (int y = 0; y < article.height * 2; ++y)
+        for (int x = 0; x < article.width * 2; ++x) page.At(600 + x, 500 + y) = article.At(x / 2, y / 2);
+    std::vector<ReadLine> lines = Read(page);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(LineText(lines[0]), U"公交线路调整通知");
+    EXPECT_NEAR(lines[0].box.left, 600 + 2 * 24, 16);
+    EXPECT_NEAR(lines[0].box.top, 500 + 2 * 18, 20);
+    // A rectangle of the page is read in page coordinates as well.
+    std::vector<ReadLine> part;
+    std::string reason;
+    ASSERT_TRUE(reader_->Read(page, 500, 400, 2400, 1000, part, reason)) << reason;
+    ASSERT_FALSE(part.empty());
+    EXPECT_EQ(LineText(part[0]), U"公交线路调整通知");
+    EXPECT_NEAR(part[0].box.left, lines[0].box.left, 4);
+}
+
+TEST_F(NeuralReaderTest, EmptyAndOnePixelPicturesGiveNoLines) {
+    EXPECT_TRUE(Read(GreyImage(1, 1, 255)).empty());
+    EXPECT_TRUE(Read(GreyImage(800, 1, 0)).empty());
+    EXPECT_TRUE(Read(GreyImage(300, 200, 255)).empty());
+    std::vector<ReadLine> lines;
+    std::string reason;
+    EXPECT_TRUE(reader_->Read(GreyImage(), 0, 0, 0, 0, lines, reason));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(NeuralReaderOpen, MissingRuntimeOrModelIsAReasonNotACrash) {
+    struct Case {
+        std::string runtime, models, mentions;
+    } cases[] = {
+        {"/nonexistent/libonnxruntime.so.1", KOVA_NEURAL_MODELS, "libonnxruntime"},
+        {KOVA_NEURAL_RUNTIME, "/nonexistent/", "ppocr_keys_v1.txt"},
+    };
+    for (const Case& c : cases) {
+        NeuralReader reader;
+        std::string reason;
+        EXPECT_FALSE(reader.Open(c.runtime, c.models, reason));
+        EXPECT_NE(reason.find(c.mentions), std::string::npos) << reason;
+        EXPECT_FALSE(reader.IsOpen());
+        std::vector<ReadLine> lines;
+        EXPECT_FALSE(reader.Read(GreyImage(10, 10), 0, 0, 10, 10, lines, reason));
+    }
+}
+
+TEST(MostlyLatin, LatinPagesAreThoseWithManyLettersAndFewIdeographs) {
+    auto Lines = [](const std::u32string& text, int copies) {
+        std::vector<ReadLine> lines(static_cast<size_t>(copies), ReadLine{});
+        for (ReadLine& line : lines)
+            for (char32_t c : text) line.characters.push_back(ReadCharacter{c, {}, 1.f});
+        return lines;
+    };
+    struct Case {
+        std::u32string line;
+        int copies;
+        bool latin;
+    } cases[] = {
+        {U"The quick brown fox, 1998.", 10, true},  // 160 letters
+        {U"The quick brown fox, 1998.", 5, false},  // 80: too little to judge
+        {U"The quick brown fox \u4E2D", 10, false},  // 10 of 170: a Chinese page with English in it
+        {U"\uFF08\uFF09 abcdefghij", 12, true},       // full-width punctuation is not CJK text
+    };
+    for (const Case& c : cases) EXPECT_EQ(MostlyLatin(Lines(c.line, c.copies)), c.latin) << int(&c - cases);
+}

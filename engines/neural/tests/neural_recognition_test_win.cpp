@@ -1,0 +1,144 @@
+// qnyzy32 end to end under Wine with the neural engine: everyday pictures
+// through the bridge with a bound on the character error rate, and the
+// fallback to Tesseract when ONNX Runtime is missing.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "local/local_recognizer_bridge.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// White space out; full-width ASCII forms as their plain forms (the result
+// block folds them, the ground truth is as the picture shows it).
+std::wstring Normalised(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        if (c == L' ' || c == L'\r' || c == L'\n' || c == L'\t') continue;
+        out += c >= 0xFF01 && c <= 0xFF5E ? wchar_t(c - 0xFEE0) : c;
+    }
+    return out;
+}
+
+double CharacterErrorRate(const std::wstring& truth, const std::wstring& read) {
+    std::wstring a = Normalised(truth), b = Normalised(read);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
+}
+
+std::wstring Utf8ToWide(const std::string& bytes) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), out.data(), n);
+    return out;
+}
+
+std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\neural-corpus\\" + name; }
+
+std::wstring RecognizerLog() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"kovaOCR\\recognizer.log";
+}
+
+// An install folder whose recognition\ holds every file of the build's but
+// the ones named in `leaveOut` (hard links, so no copies of the models).
+void LinkInstall(const std::wstring& from, const std::wstring& to, const std::vector<std::wstring>& leaveOut) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            LinkInstall(from + L"\\" + name, to + L"\\" + name, leaveOut);
+        } else if (!CreateHardLinkW((to + L"\\" + name).c_str(), (from + L"\\" + name).c_str(), nullptr)) {
+            ASSERT_TRUE(CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE)) << name.size();
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+class NeuralRecognitionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Environment();
+        Environment().userDataFolder = profile.folder();
+        Environment().installFolder = BinFolder();
+    }
+    void TearDown() override { Environment() = saved; }
+
+    std::wstring Recognize(const std::wstring& picture) {
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        EXPECT_TRUE(bridge.RecognizeLocally(picture, text)) << int(bridge.lastFailure());
+        return text;
+    }
+
+    TestProfile profile{L"neural_recognition"};
+    AppEnvironment saved;
+};
+
+}  // namespace
+
+TEST_F(NeuralRecognitionTest, EverydayPicturesAreReadWithFewErrors) {
+    ASSERT_TRUE(FileExists(BinFolder() + L"\\recognition\\onnxruntime.dll"));
+    for (const wchar_t* name : {L"ui_dark", L"chat", L"receipt"}) {
+        SCOPED_TRACE(std::string(name, name + wcslen(name)));
+        std::wstring text = Recognize(Corpus(std::wstring(name) + L".png"));
+        std::wstring truth = Utf8ToWide(ReadFileBytes(Corpus(std::wstring(name) + L".txt")));
+        ASSERT_FALSE(truth.empty());
+        EXPECT_LE(CharacterErrorRate(truth, text), 0.02);
+    }
+}
+
+TEST_F(NeuralRecognitionTest, ChineseLinesInOrderWithoutInventedSpaces) {
+    std::wstring text = Recognize(Corpus(L"article.png"));
+    size_t title = text.find(L"公交线路调整通知\r\n");
+    size_t line = text.find(L"为方便市民夜间出行，自12月1日起新增夜班线路N12路，\r\n");
+    size_t link = text.find(L"返回首页");
+    EXPECT_NE(title, std::wstring::npos);
+    EXPECT_NE(line, std::wstring::npos);
+    EXPECT_NE(link, std::wstring::npos);
+    EXPECT_LT(title, line);
+    EXPECT_LT(line, link);
+}
+
+TEST_F(NeuralRecognitionTest, WithoutTheRuntimeTesseractReadsAndTheLogSaysWhy) {
+    std::wstring install = profile.path(L"install");
+    CreateDirectoryW(install.c_str(), nullptr);
+    LinkInstall(BinFolder() + L"\\recognition", install + L"\\recognition", {L"onnxruntime.dll"});
+    ASSERT_TRUE(FileExists(install + L"\\recognition\\kovaneural.dll"));
+    ASSERT_FALSE(FileExists(install + L"\\recognition\\onnxruntime.dll"));
+    Environment().installFolder = install;
+    const size_t logBefore = ReadFileBytes(RecognizerLog()).size();
+
+    std::wstring text = Recognize(Corpus(L"toast.png"));
+    EXPECT_NE(text.find(L"识别完成"), std::wstring::npos);
+    EXPECT_LE(CharacterErrorRate(Utf8ToWide(ReadFileBytes(Corpus(L"toast.txt"))), text), 0.1);
+
+    std::string log = ReadFileBytes(RecognizerLog());
+    ASSERT_GT(log.size(), logBefore);
+    std::string added = log.substr(logBefore);
+    EXPECT_NE(added.find("reading with Tesseract"), std::string::npos) << added;
+    EXPECT_NE(added.find("onnxruntime.dll"), std::string::npos) << added;
+}

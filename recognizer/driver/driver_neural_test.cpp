@@ -1,0 +1,213 @@
+// The driver with a fake neural engine library: which pages it reads whole,
+// and how the other engines take over when it cannot or will not.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "neural/neural_engine_abi.h"
+
+using namespace kova::driver;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The built-in engine reads every region as "<index letter><index letter>".
+std::vector<RegionJob> g_builtinJobs;
+int KOVA_ENGINE_CALL BuiltinStart(RecognitionParams*) { return 0; }
+void KOVA_ENGINE_CALL BuiltinEnd() {}
+int Emit(RegionJob* job, uint16_t code, int count) {
+    uint8_t candidates[16] = {};
+    std::memcpy(candidates, &code, 2);
+    job->onNewLine(0, 10, 0, 0, job->output);
+    for (int i = 0; i < count; ++i) job->onCharacter(code, 0, 0, 10, 10, candidates, nullptr, 0, 0, job->output);
+    return 0;
+}
+int KOVA_ENGINE_CALL BuiltinRegion(RegionJob* job) {
+    g_builtinJobs.push_back(*job);
+    return Emit(job, uint16_t('a' + job->regionIndex), 2);
+}
+
+struct NeuralScript {
+    int startAnswer = 0;
+    int regionAnswer = 0;  // 0 or kNeuralDeclined
+    std::vector<RegionJob> jobs;
+} g_neural;
+int KOVA_ENGINE_CALL NeuralStart(RecognitionParams*) { return g_neural.startAnswer; }
+void KOVA_ENGINE_CALL NeuralEnd() {}
+int KOVA_ENGINE_CALL NeuralRegion(RegionJob* job) {
+    g_neural.jobs.push_back(*job);
+    return g_neural.regionAnswer != 0 ? g_neural.regionAnswer : Emit(job, 0x4E2D, 1);  // 中
+}
+
+uint16_t KOVA_ENGINE_CALL ToInner(uint16_t u) { return u == 0x4E2D ? 0xD0D6 : u < 0x80 ? u : 0; }
+
+std::vector<RegionRecord> g_layout;
+int KOVA_ENGINE_CALL Layout(LayoutRequest* request) {
+    for (size_t i = 0; i < g_layout.size(); ++i) request->regions[i] = g_layout[i];
+    request->regionCount = int(g_layout.size());
+    return 0;
+}
+int KOVA_ENGINE_CALL LayoutOther(LayoutRequest*) { return 0; }
+int NoGrid(uint8_t**, int, int, int, const int32_t*) { return -1; }
+int NoBlocks(int) { return -1; }
+int NoCell(int, FormCell*) { return -1; }
+
+class Platform : public DriverPlatform {
+public:
+    std::string folder;
+    std::map<std::string, std::map<std::string, void*>> libraries;
+    std::string ModuleFolder() override { return folder; }
+    void* LoadLibraryFile(const std::string& path) override {
+        auto found = libraries.find(path.substr(folder.size()));
+        return found == libraries.end() ? nullptr : &found->second;
+    }
+    void* LoadLibraryFromSearchPath(const char* name) override { return LoadLibraryFile(folder + name); }
+    void* Symbol(void* module, const char* name) override {
+        auto& symbols = *static_cast<std::map<std::string, void*>*>(module);
+        auto found = symbols.find(name);
+        return found == symbols.end() ? nullptr : found->second;
+    }
+    void UnloadLibrary(void*) override {}
+    std::string CurrentFolder() override { return "."; }
+    void SetCurrentFolder(const std::string&) override {}
+    bool FileExists(const std::string& path) override { return path.find("tessdata/") != std::string::npos; }
+    int ReadProfileInt(const std::string&, const char*, const char*, int fallback) override { return fallback; }
+    void ShowMessage(const std::string&, const char*) override {}
+    bool PumpMessages() override { return true; }
+};
+
+class Page : public PageSource {
+public:
+    std::vector<uint8_t> bits = std::vector<uint8_t>(13 * 80);
+    std::vector<uint8_t*> rows;
+    Page() {
+        for (int y = 0; y < 80; ++y) rows.push_back(&bits[size_t(y) * 13]);
+    }
+    int PreparePage(const char*) override { return 0; }
+    void InvertIfMostlyBlack() override {}
+    bool HasGreyPage() override { return true; }
+    void ClearRegion(int, int, int, int) override {}
+    void BinarizeRegion(int, int, int, int, bool) override {}
+    void InvertRegionIfDark(int, int, int, int) override {}
+    void ReleasePage() override {}
+    int Width() override { return 100; }
+    int Height() override { return 80; }
+    int XResolution() override { return 300; }
+    int YResolution() override { return 300; }
+    uint8_t** Rows() override { return rows.data(); }
+};
+
+RegionRecord Region(int l, int t, int r, int b, uint8_t attribute, uint8_t language) {
+    RegionRecord region{};
+    region.left = l, region.top = t, region.right = r, region.bottom = b;
+    region.attribute = attribute, region.language = language;
+    return region;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class NeuralDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kova_driver_neural_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+        platform.folder = dir.string() + "/";
+        platform.libraries["qnlay32.dll"] = {
+            {"AutoLayout", (void*)Layout}, {"AutoDetect", (void*)LayoutOther}, {"AdjustSkew", (void*)LayoutOther}};
+        platform.libraries["qngb32.dll"] = {{"UnicodeToInner", (void*)ToInner}};
+        platform.libraries["FORM.DLL"] = {{"frameline_detect", (void*)NoGrid},
+                                          {"vertex_cal_blocks", (void*)NoBlocks},
+                                          {"get_cell_image", (void*)NoCell},
+                                          {"free_block", (void*)NoBlocks}};
+        platform.libraries[KOVA_NEURAL_LIBRARY] = {
+            {"RecogStart", (void*)NeuralStart}, {"RecogEnd", (void*)NeuralEnd}, {"RecogOneRegion", (void*)NeuralRegion}};
+        SetDriverEnvironment(&platform, &page, BuiltinEngine{BuiltinStart, BuiltinEnd, BuiltinRegion, nullptr});
+        g_neural = NeuralScript{};
+        g_builtinJobs.clear();
+        picture = (dir / "tmp.bmp").string();
+        text = (dir / "out.txt").string();
+    }
+    void TearDown() override {
+        EndRecognition();
+        fs::remove_all(dir);
+    }
+    int Run(int language, std::vector<RegionRecord> layout) {
+        g_layout = std::move(layout);
+        int result = InitRecognition(0, language, 2, nullptr);
+        return result != 0 ? result : RecognizeImageFile(picture.c_str(), text.c_str(), 2);
+    }
+
+    fs::path dir;
+    Platform platform;
+    Page page;
+    std::string picture, text;
+};
+
+}  // namespace
+
+TEST_F(NeuralDriverTest, SimplifiedPageIsReadWholeByTheNeuralEngine) {
+    ASSERT_EQ(Run(0, {Region(0, 0, 50, 40, kRegionHorizontal, 0), Region(0, 40, 100, 80, kRegionHorizontal, 0)}), 0);
+    EXPECT_EQ(ReadBytes(text), "\xD6\xD0");
+    ASSERT_EQ(g_neural.jobs.size(), 1u);
+    const RegionJob& job = g_neural.jobs[0];
+    EXPECT_EQ(job.left, 0);
+    EXPECT_EQ(job.top, 0);
+    EXPECT_EQ(job.right, 100);
+    EXPECT_EQ(job.bottom, 80);
+    EXPECT_EQ(job.language, 0);
+    EXPECT_TRUE(g_builtinJobs.empty());
+    // The side files describe what the neural engine read.
+    EXPECT_EQ(ReadBytes(dir / "tmp.SIM").size(), 16u);
+    EXPECT_EQ(ReadBytes(dir / "tmp.CHR").size(), 39u);
+}
+
+TEST_F(NeuralDriverTest, OtherEnginesReadWhenTheNeuralEngineCannot) {
+    struct Case {
+        const char* name;
+        int startAnswer, regionAnswer;
+        bool libraryPresent;
+        int language;
+        uint8_t secondAttribute;
+        size_t neuralJobs;
+    } cases[] = {
+        {"Latin page declined", 0, kNeuralDeclined, true, 0, kRegionHorizontal, 1},
+        {"runtime missing: start fails", 17, 0, true, 0, kRegionHorizontal, 0},
+        {"no neural library", 0, 0, false, 0, kRegionHorizontal, 0},
+        {"Traditional Chinese", 0, 0, true, 1, kRegionHorizontal, 0},
+        {"a table on the page", 0, 0, true, 0, kRegionTable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_neural = NeuralScript{c.startAnswer, c.regionAnswer, {}};
+        g_builtinJobs.clear();
+        if (!c.libraryPresent) platform.libraries.erase(KOVA_NEURAL_LIBRARY);
+        ASSERT_EQ(Run(c.language, {Region(0, 0, 50, 40, kRegionHorizontal, uint8_t(c.language)),
+                                   Region(0, 40, 100, 80, c.secondAttribute, uint8_t(c.language))}),
+                  0);
+        EXPECT_EQ(ReadBytes(text), "aa\r\nbb");
+        EXPECT_EQ(g_neural.jobs.size(), c.neuralJobs);
+        EXPECT_EQ(g_builtinJobs.size(), 2u);
+        EXPECT_EQ(ReadBytes(dir / "tmp.SIM").size(), 4u * 16);  // only the second reading's characters
+        EndRecognition();
+    }
+}
+
+TEST_F(NeuralDriverTest, FailedStartIsNotRetriedWithinARecognition) {
+    g_neural.startAnswer = 17;
+    const std::vector<RegionRecord> layout = {Region(0, 0, 100, 80, kRegionHorizontal, 0)};
+    ASSERT_EQ(Run(0, layout), 0);
+    g_neural.startAnswer = 0;
+    ASSERT_EQ(RecognizeImageFile(picture.c_str(), text.c_str(), 2), 0);
+    EXPECT_TRUE(g_neural.jobs.empty());
+    EXPECT_EQ(ReadBytes(text), "aa");
+}

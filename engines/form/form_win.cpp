@@ -1,6 +1,4 @@
-// Form.dll: ruled lines under and through text. The table entry points are
-// present so the recognizer binds; they report failure, so table regions
-// yield no text until table analysis is built.
+// Form.dll: ruled lines under and through text, and the cells of tables.
 #include <windows.h>
 
 #include <algorithm>
@@ -114,11 +112,11 @@ KOVA_EXPORT int frameline_detect(uint8_t** rows, int bytesPerRow, int width, int
 KOVA_EXPORT int vertex_cal_blocks(int cellCount) { return g_tables.CalculateBlocks(cellCount); }
 KOVA_EXPORT int get_cell_image(int index, FormCell* cell) {
     int result = g_tables.CellImageOf(index, cell);
-    if (result == 0) {
+    int x = 0, y = 0;
+    // A cell cut from a level copy has no place on the page's grey copy.
+    if (result == 0 && !g_tables.Levelled() && g_tables.ImageOrigin(index, x, y)) {
         ForgetCell(index);
-        // Cell images are cut from the cell's box clipped to the page.
-        g_placed.push_back(PlacedCell{index, cell->rows,
-                                      CellPlace{g_tablePage, std::max(cell->left, 0), std::max(cell->top, 0)}});
+        g_placed.push_back(PlacedCell{index, cell->rows, CellPlace{g_tablePage, x, y}});
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "../abi/engine_abi.h"
 #include "../tess/kovatess.h"
 #include "xy_cut.h"
+#include "table_finder.h"
 #include "table_regions.h"
 
 using kova::layout::Block;
@@ -41,10 +42,16 @@ long long Overlap(const RegionRecord& r, const Block& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// Share of ink in a table's cells above which it is no table of text.
+constexpr double kTextTableInk = 0.2;
+
 // The frame finder takes the edges inside a photograph for ruling lines now
-// and then; a "table" that lies mostly on a picture the analysis found is
-// no table.
-int DropTablesOnPictures(RegionRecord* regions, int count, const std::vector<Block>& pictures) {
+// and then; a "table" that lies mostly on a picture the analysis found, and
+// whose cells are as dark as a photograph, is no table. The analysis also
+// takes a plain framed table with roomy cells for a picture: its cells hold
+// sparse text, and it stays.
+int DropTablesOnPictures(const kova::tables::BitPage& page, RegionRecord* regions, int count,
+                         const std::vector<Block>& pictures) {
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         const RegionRecord& r = regions[i];
@@ -52,7 +59,9 @@ int DropTablesOnPictures(RegionRecord* regions, int count, const std::vector<Blo
         if (r.attribute == kRegionTable)
             for (const Block& p : pictures) covered += Overlap(r, p);
         const long long area = (long long)(r.right - r.left) * (r.bottom - r.top);
-        if (r.attribute == kRegionTable && area > 0 && covered * 2 > area) continue;
+        if (r.attribute == kRegionTable && area > 0 && covered * 2 > area &&
+            kova::tables::CellInk(page, kova::tables::Box{r.left, r.top, r.right, r.bottom}) > kTextTableInk)
+            continue;
         regions[kept++] = r;
     }
     return kept;
@@ -88,10 +97,10 @@ KOVA_EXPORT int KOVA_ENGINE_CALL AutoLayout(LayoutRequest* request) {
         region.language = language;
     }
     // Framed tables become table regions; the text blocks inside them go.
-    int count = kova::tables::AddTableRegions(
-        kova::tables::BitPage{request->rows, request->width, request->height}, r, request->xResolution,
-        language, request->regions, static_cast<int>(blocks.size()), request->capacity);
-    request->regionCount = DropTablesOnPictures(request->regions, count, pictures);
+    const kova::tables::BitPage page{request->rows, request->width, request->height};
+    int count = kova::tables::AddTableRegions(page, r, request->xResolution, language, request->regions,
+                                              static_cast<int>(blocks.size()), request->capacity);
+    request->regionCount = DropTablesOnPictures(page, request->regions, count, pictures);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "abi/engine_abi.h"
+#include "skew.h"
 #include "table_grid.h"
 
 namespace kova::tables {
@@ -25,11 +26,20 @@ public:
     int CellImageOf(int index, FormCell* cell);
     // Releases one cell's image. 0, or -1 for an unknown index.
     int FreeBlock(int index);
+    // Page position of the (0, 0) of a cell image handed out; false for an
+    // unknown index or a released image.
+    bool ImageOrigin(int index, int& x, int& y) const;
 
     const TableGrid& Grid() const { return grid_; }
+    // Whether the cells were cut from a level copy of a skewed table rather
+    // than from the page itself.
+    bool Levelled() const { return levelled_; }
 
 private:
-    BitPage page_;
+    BitPage page_;      // where the cells are cut from
+    OwnedPage level_;   // the level copy of a skewed table
+    bool levelled_ = false;
+    int originX_ = 0, originY_ = 0;  // page position of page_'s (0, 0)
     TableGrid grid_;
     std::vector<CellImage> images_;
     bool detected_ = false;

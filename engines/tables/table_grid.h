@@ -40,8 +40,32 @@ LineOptions RegionLineOptions(Box region);
 // two lines each way.
 bool DetectTableGrid(const BitPage& page, Box region, const LineOptions& options, TableGrid& grid);
 
-// A cell's picture: the page pixels of its box with the ruling lines wiped.
+// The box from the outer edge of the first grid lines to that of the last.
+Box GridFrame(const TableGrid& grid);
+
+// Black pixels of the region outside the grid's frame: text that no cell
+// would hand on.
+int InkOutsideGrid(const BitPage& page, Box region, const TableGrid& grid);
+
+// Places where ink runs through a grid line from one cell into the next
+// (rows for vertical lines, columns for horizontal ones): text written
+// across a rule, which cells would cut in two.
+int InkAcrossLines(const BitPage& page, const TableGrid& grid);
+
+// Whether the region is a grid that can be read cell by cell: no more ink
+// outside its frame than a few specks, and no text across its lines.
+bool SoundGrid(const BitPage& page, Box region, const TableGrid& grid);
+
+// Clears the ruling lines in the region of the page (a pixel beyond their
+// edges), keeping everything else: a table that cannot be read cell by cell
+// is read as lines without its rules cutting across them.
+void WipeRulingLines(const BitPage& page, Box region);
+
+// A cell's picture: the page pixels inside its ruling lines (a pixel clear
+// of them, for their ragged edges), with any line inside it wiped. Engines
+// that read the grey page there see no rule either.
 struct CellImage {
+    int left = 0, top = 0;  // page position of the picture's (0, 0)
     int width = 0, height = 0;
     int blackPixels = 0;
     std::vector<uint8_t> bits;

@@ -25,13 +25,23 @@ int AddTableRegions(const BitPage& page, const int32_t* rectangle, int resolutio
     };
     for (int i = 0; i < count; ++i) {
         const RegionRecord& text = regions[i];
-        const Box block{text.left, text.top, text.right, text.bottom};
-        bool inTable = false;
-        for (const Box& t : tables) inTable |= InsideTable(block, t);
-        if (inTable) continue;
-        // A table comes before the first text region that starts below its top.
-        while (next < tables.size() && tables[next].top < text.top) addTable(tables[next++]);
-        merged.push_back(text);
+        // A block inside a table goes, but the parts of it beside the table stay.
+        std::vector<Box> parts{Box{text.left, text.top, text.right, text.bottom}};
+        for (const Box& t : tables) {
+            std::vector<Box> kept;
+            for (const Box& part : parts) {
+                if (!InsideTable(part, t)) kept.push_back(part);
+                else for (const Box& beside : PartsBesideTable(part, t)) kept.push_back(beside);
+            }
+            parts.swap(kept);
+        }
+        for (const Box& part : parts) {
+            // A table comes before the first text region that starts below its top.
+            while (next < tables.size() && tables[next].top < part.top) addTable(tables[next++]);
+            RegionRecord piece = text;
+            piece.left = part.left, piece.top = part.top, piece.right = part.right, piece.bottom = part.bottom;
+            merged.push_back(piece);
+        }
     }
     while (next < tables.size()) addTable(tables[next++]);
     const int n = static_cast<int>(merged.size()) < capacity ? static_cast<int>(merged.size()) : capacity;

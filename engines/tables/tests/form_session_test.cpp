@@ -41,18 +41,24 @@ TEST(FormSession, CellsInTheDriversOrder) {
         EXPECT_EQ(cell.right, expected[i].right) << i;
         EXPECT_EQ(cell.bottom, expected[i].bottom) << i;
         EXPECT_EQ(cell.hasContent, expected[i].hasContent) << i;
-        EXPECT_EQ(cell.width, cell.right - cell.left) << i;
-        EXPECT_EQ(cell.height, cell.bottom - cell.top) << i;
+        // The image lies inside the 2-pixel rules, a pixel clear of them.
+        int x0 = 0, y0 = 0;
+        ASSERT_TRUE(form.ImageOrigin(i, x0, y0));
+        EXPECT_EQ(x0, cell.left + 2) << i;
+        EXPECT_EQ(y0, cell.top + 2) << i;
+        EXPECT_EQ(cell.width, cell.right - cell.left - 4) << i;
+        EXPECT_EQ(cell.height, cell.bottom - cell.top - 4) << i;
         ASSERT_NE(cell.rows, nullptr);
         EXPECT_EQ(cell.attribute, 0);
         if (i == 2) {
-            // The ink at page (200, 80) is at (200 - left, 80 - top) in the image.
-            const int x = 200 - cell.left, y = 80 - cell.top;
+            // The ink at page (200, 80) is at (200 - x0, 80 - y0) in the image.
+            const int x = 200 - x0, y = 80 - y0;
             EXPECT_TRUE(cell.rows[y][x >> 3] & (0x80 >> (x & 7)));
             EXPECT_FALSE(cell.rows[y - 1][x >> 3] & (0x80 >> (x & 7)));
         }
         EXPECT_EQ(form.FreeBlock(i), 0);
         EXPECT_EQ(form.CellImageOf(i, &cell), -1) << "released";
+        EXPECT_FALSE(form.ImageOrigin(i, x0, y0));
     }
 }
 

@@ -118,19 +118,116 @@ TEST(TableGrid, NoGridWithoutTwoLinesEachWay) {
     EXPECT_TRUE(grid.cells.empty());
 }
 
+// Grid lines at x = 20, 120, 220, 320 and y = 20, 80, 140, 200, with some of
+// the outer frame lines left out: the inner lines run on to where the frame
+// would be, and the cells reach there.
+TEST(TableGrid, TablesWithoutTheirOuterFrame) {
+    struct Case {
+        const char* what;
+        bool left, top, right, bottom;  // which frame lines are drawn
+    } cases[] = {
+        {"full frame", true, true, true, true},
+        {"no frame", false, false, false, false},
+        {"top and bottom rules only", false, true, false, true},
+        {"no right edge", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPage page(360, 230);
+        for (int y : {80, 140}) page.HLine(20, 322, y);
+        for (int x : {120, 220}) page.VLine(x, 20, 202);
+        if (c.top) page.HLine(20, 322, 20);
+        if (c.bottom) page.HLine(20, 322, 200);
+        if (c.left) page.VLine(20, 20, 202);
+        if (c.right) page.VLine(320, 20, 202);
+        TableGrid grid;
+        const Box region{0, 0, 360, 230};
+        ASSERT_TRUE(DetectTableGrid(page.View(), region, RegionLineOptions(region), grid));
+        ASSERT_EQ(grid.cells.size(), 9u);
+        EXPECT_EQ(grid.columns.size(), 4u);
+        EXPECT_EQ(grid.rows.size(), 4u);
+        // The corner cells reach the table's edges, give or take the rule.
+        EXPECT_NEAR(grid.cells[0].box.left, 20, 1);
+        EXPECT_NEAR(grid.cells[0].box.top, 20, 1);
+        EXPECT_NEAR(grid.cells[8].box.right, 321, 1);
+        EXPECT_NEAR(grid.cells[8].box.bottom, 201, 1);
+        EXPECT_TRUE(SoundGrid(page.View(), region, grid));
+    }
+    // Lines that run on a little past the frame do not open a new column.
+    TestPage page(360, 230);
+    page.Grid({20, 120, 220, 320}, {20, 80, 140, 200});
+    page.HLine(14, 330, 80);
+    TableGrid grid;
+    ASSERT_TRUE(DetectTableGrid(page.View(), Box{0, 0, 360, 230}, RegionLineOptions(Box{0, 0, 360, 230}), grid));
+    EXPECT_EQ(grid.cells.size(), 9u);
+}
+
+// Text in the region that no cell holds makes the grid unfit to be read cell
+// by cell: its reader would drop that text.
+TEST(TableGrid, InkOutsideTheFrameIsNoSoundGrid) {
+    TestPage page(400, 260);
+    page.Grid({20, 120, 220}, {20, 80, 140});
+    page.Fill(60, 40, 80, 60);  // text in a cell
+    const Box region{0, 0, 400, 260};
+    TableGrid grid;
+    ASSERT_TRUE(DetectTableGrid(page.View(), region, RegionLineOptions(region), grid));
+    EXPECT_EQ(GridFrame(grid), (Box{20, 20, 222, 142}));
+    EXPECT_EQ(InkOutsideGrid(page.View(), region, grid), 0);
+    EXPECT_TRUE(SoundGrid(page.View(), region, grid));
+    page.Fill(300, 100, 306, 105);  // a speck beside it
+    EXPECT_EQ(InkOutsideGrid(page.View(), region, grid), 30);
+    EXPECT_TRUE(SoundGrid(page.View(), region, grid));
+    page.Fill(260, 180, 380, 200);  // a line of text below it
+    EXPECT_EQ(InkOutsideGrid(page.View(), region, grid), 30 + 120 * 20);
+    EXPECT_FALSE(SoundGrid(page.View(), region, grid));
+    EXPECT_TRUE(SoundGrid(page.View(), Box{0, 0, 250, 170}, grid)) << "outside the region it does not count";
+}
+
+// Text written across a rule would be cut in two by the cells; text that
+// only touches a rule is no matter.
+TEST(TableGrid, TextAcrossARuleIsNoSoundGrid) {
+    struct Case {
+        const char* what;
+        std::vector<Box> strokes;
+        int places;
+        bool sound;
+    } cases[] = {
+        {"strokes touching the rule from the left", {{100, 40, 120, 43}, {100, 50, 120, 53}}, 0, true},
+        {"strokes across a vertical rule", {{100, 40, 140, 43}, {100, 50, 140, 53}}, 6, false},
+        {"a dot of two rows across", {{100, 40, 140, 42}}, 2, true},
+        {"a stroke down across a horizontal rule", {{50, 70, 53, 90}, {60, 70, 63, 90}}, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPage page(260, 170);
+        page.Grid({20, 120, 220}, {20, 80, 140});
+        for (const Box& b : c.strokes) page.Fill(b.left, b.top, b.right, b.bottom);
+        const Box region{0, 0, 260, 170};
+        TableGrid grid;
+        ASSERT_TRUE(DetectTableGrid(page.View(), region, RegionLineOptions(region), grid));
+        EXPECT_EQ(grid.cells.size(), 4u);
+        EXPECT_EQ(InkAcrossLines(page.View(), grid), c.places);
+        EXPECT_EQ(SoundGrid(page.View(), region, grid), c.sound);
+    }
+}
+
 TEST(TableGrid, CellImageKeepsTheInkAndWipesTheFrame) {
     TestPage page = MergedTable();
     page.Fill(150, 90, 160, 100);  // 100 black pixels in the merged middle cell
     TableGrid grid;
     ASSERT_TRUE(DetectTableGrid(page.View(), Box{0, 0, 430, 210}, RegionLineOptions(Box{0, 0, 430, 210}), grid));
     CellImage image = CutCellImage(page.View(), grid, grid.cells[5]);
-    ASSERT_EQ(image.width, 200);
-    ASSERT_EQ(image.height, 60);
+    // Inside the rules at x = 110..111 and 310..311, y = 70..71 and 130..131,
+    // a pixel clear of them.
+    EXPECT_EQ(image.left, 113);
+    EXPECT_EQ(image.top, 73);
+    ASSERT_EQ(image.width, 196);
+    ASSERT_EQ(image.height, 56);
     EXPECT_EQ(image.blackPixels, 100);
     auto black = [&](int x, int y) { return (image.rows[y][x >> 3] >> (7 - (x & 7))) & 1; };
-    EXPECT_TRUE(black(150 - 111, 90 - 71));
-    EXPECT_TRUE(black(159 - 111, 99 - 71));
-    EXPECT_FALSE(black(160 - 111, 99 - 71));
+    EXPECT_TRUE(black(150 - 113, 90 - 73));
+    EXPECT_TRUE(black(159 - 113, 99 - 73));
+    EXPECT_FALSE(black(160 - 113, 99 - 73));
     // The first cell: the cross stays, the frame goes.
     CellImage first = CutCellImage(page.View(), grid, grid.cells[0]);
     EXPECT_EQ(first.blackPixels, 30 * 2 + 35 * 2 - 4);
@@ -154,6 +251,16 @@ TEST(TableFinder, FindsFramedTablesOnly) {
     EXPECT_TRUE(FindFramedTables(TestPage(50, 50).View(), Box{0, 0, 50, 50}, 0).empty());
 }
 
+// A frame with text written across its rules is no table for the layout:
+// the text lines stay text lines.
+TEST(TableFinder, NoTableWhereTextRunsAcrossTheRules) {
+    TestPage page(1000, 500);
+    page.Grid({100, 400, 700}, {100, 250, 400});
+    EXPECT_EQ(FindFramedTables(page.View(), Box{0, 0, 1000, 500}, 300).size(), 1u);
+    page.Fill(350, 150, 450, 153).Fill(350, 170, 450, 173);  // strokes across the rule at x = 400
+    EXPECT_TRUE(FindFramedTables(page.View(), Box{0, 0, 1000, 500}, 300).empty());
+}
+
 TEST(TableFinder, TextBlocksInsideTables) {
     const Box table{100, 100, 500, 300};
     struct Case {
@@ -167,6 +274,24 @@ TEST(TableFinder, TextBlocksInsideTables) {
         {{150, 150, 150, 180}, false},  // empty
     };
     for (const Case& c : cases) EXPECT_EQ(InsideTable(c.block, table), c.inside) << c.block.left;
+}
+
+TEST(TableFinder, PartsOfTextBlocksBesideATable) {
+    const Box table{100, 100, 500, 300};
+    struct Case {
+        const char* what;
+        Box block;
+        std::vector<Box> parts;
+    } cases[] = {
+        {"inside", {150, 150, 400, 180}, {}},
+        {"runs on to the right", {150, 150, 800, 180}, {{500, 150, 800, 180}}},
+        {"starts on the left", {20, 150, 400, 180}, {{20, 150, 100, 180}}},
+        {"both sides", {20, 150, 800, 180}, {{20, 150, 100, 180}, {500, 150, 800, 180}}},
+        {"less than half its height beside it", {150, 150, 510, 180}, {}},
+        {"over the top edge", {150, 80, 400, 180}, {{150, 80, 400, 100}}},
+        {"a few pixels below the bottom", {150, 280, 400, 305}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PartsBesideTable(c.block, table), c.parts) << c.what;
 }
 
 }  // namespace

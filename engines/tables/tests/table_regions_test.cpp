@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_page.h"
 
 using namespace kova::tables;
@@ -41,6 +43,20 @@ TEST(TableRegions, TableTakesItsPlaceAndSwallowsItsText) {
     EXPECT_EQ(regions[1].bottom, 304);
     EXPECT_EQ(regions[2].top, 400);
     EXPECT_EQ(regions[2].attribute, kRegionHorizontal);
+}
+
+// A text line found across a table's row and the paragraph beside the table
+// keeps the paragraph's part; the table's part is read in its cells.
+TEST(TableRegions, TextBesideATableStays) {
+    TestPage page = PageWithTable();
+    const int32_t rect[4] = {0, 0, 1200, 600};
+    RegionRecord regions[8] = {Text(150, 150, 1150, 180), Text(1020, 200, 1150, 230)};
+    ASSERT_EQ(AddTableRegions(page.View(), rect, 300, 0, regions, 2, 8), 3);
+    EXPECT_EQ(regions[0].attribute, kRegionTable);
+    EXPECT_EQ(regions[1].attribute, kRegionHorizontal);
+    EXPECT_EQ(std::vector<int>({regions[1].left, regions[1].top, regions[1].right, regions[1].bottom}),
+              std::vector<int>({1004, 150, 1150, 180}));
+    EXPECT_EQ(regions[2].left, 1020);
 }
 
 TEST(TableRegions, EdgeCases) {

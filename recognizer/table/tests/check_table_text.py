@@ -1,19 +1,34 @@
 #!/usr/bin/python3
-"""Checks a recognised text against framed_table.json: the table must come
-out as a box-drawn grid whose text rows hold each cell's text in its own
-cell, in the order of the table, with the text before and after it kept.
+"""Checks a recognised text against the ground truth of a table picture.
 
-    /usr/bin/python3 check_table_text.py framed_table.json RESULT.txt [TRACE SIM]
+    /usr/bin/python3 check_table_text.py [--expect grid|lines|text] [--cells-only] TRUTH.json RESULT.txt [TRACE SIM]
 
-RESULT.txt may be UTF-8, UTF-16 (with its byte-order mark) or GBK. Spaces
-inside recognised texts are ignored. With the recognizer's side files (its
-GBK text file as RESULT.txt, the rewritten trace file and the candidate
-file), every character record must also point at its own character in the
-text. Exit code 0 when everything is found.
+TRUTH.json holds "rows" (the cell texts row by row; a cell spanning columns
+once, the later rows of a cell spanning rows as ""), and optionally "before"
+and "after" (the text above and below the table) and "others" (more text on
+the page). The checker reads the box-drawn grid of RESULT.txt back into rows
+and cells and says what came out:
+
+    grid   a grid whose every row and cell holds its own text, nothing lost
+    lines  no grid, but every text of the truth is there (as plain lines)
+    text   every text is there, but not as a right grid
+    lost   some text of the truth is missing
+
+--expect grid (the default) passes on "grid" only; --expect lines on "lines"
+only (the table could not become a grid and came out as ordinary lines);
+--expect text on anything but "lost". The text around the table (before,
+after, others) must be there as well, unless --cells-only is given: then it
+is only reported. RESULT.txt may be UTF-8, UTF-16 (with
+its byte-order mark) or GBK. Blanks are ignored, and full-width forms count
+as their plain forms. With the recognizer's side files (its GBK text file as
+RESULT.txt, the rewritten trace file and the candidate file), every
+character record must also point at its own character in the text. Exit
+code 0 when the result is what was expected.
 """
 import json
 import struct
 import sys
+import unicodedata
 
 BOXES = set("┌┐└┘├┤┬┴┼─│")
 
@@ -28,6 +43,11 @@ def read_text(path):
         except UnicodeDecodeError:
             pass
     return data.decode("utf-8", "replace")
+
+
+def plain(text):
+    """Without blanks, full-width forms as plain ones (the frame is kept)."""
+    return "".join(unicodedata.normalize("NFKC", c) if c not in BOXES else c for c in "".join(text.split()))
 
 
 def check_trace(text_path, trace_path, sim_path):
@@ -54,43 +74,99 @@ def check_trace(text_path, trace_path, sim_path):
     return failures
 
 
-def main():
-    expected = json.load(open(sys.argv[1], encoding="utf-8"))
-    lines = read_text(sys.argv[2]).replace("\r\n", "\n").split("\n")
-    failures = []
+def grid_rows(lines):
+    """Index of the grid's first and last line and its text rows as cell
+    lists, or None when the text holds no box-drawn grid."""
     grid = [i for i, line in enumerate(lines) if line.strip() and set(line.strip()) & BOXES]
     if not grid:
-        print("no box-drawn grid in the text")
-        return 1
-    if not lines[grid[0]].lstrip().startswith("┌") or not lines[grid[-1]].lstrip().startswith("└"):
-        failures.append("the grid does not start with ┌ and end with └")
-    # Text rows of the grid: the cells between the vertical bars.
+        return None
     rows = []
     for i in grid:
         line = lines[i].strip()
-        if line.startswith("│") and line.endswith("│"):
-            cells = ["".join(c.split()) for c in line[1:-1].split("│")]
+        # A text row has no frame but its bars; a rule between the rows of
+        # some cells can still start and end with the bars of cells beside.
+        if line.startswith("│") and line.endswith("│") and not set(line) & (BOXES - {"│"}):
+            cells = [plain(c) for c in line[1:-1].split("│")]
             if any(cells):
                 rows.append(cells)
-    want = [["".join(t.split()) for t in row] for row in expected["rows"]]
+    return grid[0], grid[-1], rows
+
+
+def missing_texts(texts, output):
+    """The texts not found in the output; each found text uses up its place,
+    so one "12" in the output cannot stand for two cells. Longer texts are
+    looked for first."""
+    rest = "".join(c for c in plain(output) if c not in BOXES)
+    missing = []
+    for text in sorted((plain(t) for t in texts if plain(t)), key=len, reverse=True):
+        at = rest.find(text)
+        if at < 0:
+            missing.append(text)
+        else:
+            rest = rest[:at] + "\0" + rest[at + len(text):]
+    return missing
+
+
+def judge(expected, text):
+    """(outcome of the table's cells, findings, findings about the text around
+    the table)."""
+    lines = text.replace("\r\n", "\n").split("\n")
+    want = [[plain(t) for t in row] for row in expected["rows"]]
+    cells = [t for row in expected["rows"] for t in row]
+    around = [expected.get("before", ""), expected.get("after", "")] + list(expected.get("others", []))
+    findings = ["lost: %r" % t for t in missing_texts(cells, text)]
+    around_findings = ["text around the table lost: %r" % t for t in missing_texts(around, text)]
+    found = grid_rows(lines)
+    if found is None:
+        return ("lost" if findings else "lines"), findings + ["no box-drawn grid in the text"], around_findings
+    first, last, rows = found
+    wrong = []
+    if not lines[first].lstrip().startswith("┌") or not lines[last].lstrip().startswith("└"):
+        wrong.append("the grid does not start with ┌ and end with └")
     if len(rows) != len(want):
-        failures.append("%d text rows in the grid, expected %d: %r" % (len(rows), len(want), rows))
+        wrong.append("%d text rows in the grid, expected %d: %r" % (len(rows), len(want), rows))
     for got, wanted in zip(rows, want):
         if got != wanted:
-            failures.append("row %r, expected %r" % (got, wanted))
-    before = "".join(" ".join(lines[: grid[0]]).split())
-    after = "".join(" ".join(lines[grid[-1] + 1:]).split())
-    if "".join(expected["before"].split()) not in before:
-        failures.append("text before the table: %r" % before)
-    if "".join(expected["after"].split()) not in after:
-        failures.append("text after the table: %r" % after)
-    if len(sys.argv) > 4:
-        failures += check_trace(sys.argv[2], sys.argv[3], sys.argv[4])
-    for f in failures:
+            wrong.append("row %r, expected %r" % (got, wanted))
+    before = plain(" ".join(lines[:first]))
+    after = plain(" ".join(lines[last + 1:]))
+    if plain(expected.get("before", "")) not in before:
+        around_findings.append("text before the table: %r" % before)
+    if plain(expected.get("after", "")) not in after:
+        around_findings.append("text after the table: %r" % after)
+    if findings:
+        return "lost", findings + wrong, around_findings
+    return ("text" if wrong else "grid"), wrong, around_findings
+
+
+def main(argv):
+    expect, cells_only = "grid", False
+    while len(argv) > 1 and argv[1].startswith("--"):
+        if argv[1] == "--expect" and len(argv) > 2:
+            expect = argv[2]
+            argv = argv[:1] + argv[3:]
+        elif argv[1] == "--cells-only":
+            cells_only = True
+            argv = argv[:1] + argv[2:]
+        else:
+            break
+    if len(argv) < 3 or expect not in ("grid", "lines", "text"):
+        print(__doc__)
+        return 2
+    expected = json.load(open(argv[1], encoding="utf-8"))
+    outcome, findings, around = judge(expected, read_text(argv[2]))
+    if len(argv) > 4:
+        findings += check_trace(argv[2], argv[3], argv[4])
+        if findings and outcome == "grid":
+            outcome = "text"
+    for f in findings + around:
         print(f)
-    print("table text: %s" % ("ok" if not failures else "FAILED"))
-    return 1 if failures else 0
+    passed = outcome == expect or (expect == "text" and outcome != "lost")
+    passed = passed and (cells_only or not around)
+    print("table text: %s (expected %s)%s: %s" % (outcome, expect, ", text around it misread" if around else "",
+                                                   "ok" if passed else "FAILED"))
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kMessageUnits = 512;  // formatted text, at most 511 kept
 
-wchar_t logFilePath[MAX_PATH] = L"c:\\ftlog.log";
+// Empty until the start-up names run.log in the user data folder: lines
+// written before that are dropped rather than left in the root of a drive.
+wchar_t logFilePath[MAX_PATH] = L"";
 LogClock logClock = nullptr;
 
 std::wstring FormatMessageText(const wchar_t* format, va_list args) {
@@ -67,6 +69,7 @@ void WriteLog(const wchar_t* format, ...) {
     std::wstring message = FormatMessageText(format, args);
     va_end(args);
 
+    if (!logFilePath[0]) return;
     HANDLE file = CreateFileW(logFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;  // locked or not creatable: the line is dropped

@@ -65,6 +65,8 @@ void ConfigureReports() {
 
 void Uninstall() {
     BuildAppEnvironment();
+    if (!Environment().userDataFolder.empty())
+        SetLogFilePath((Environment().userDataFolder + L"\\run.log").c_str());
     ReadOemSettings();
     ConfigureReports();
     SendUninstallReport();

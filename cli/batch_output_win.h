@@ -5,10 +5,10 @@
 
 // parent + "\" + the "OutFolderName" text (or "kovaOCR"), with 1, 2, 3 ...
 // appended while that name exists; the folder is created with its parents.
-std::wstring MakeOutputFolder(const std::wstring& parent);
+// False when it could not be created (folder is then still its path).
+bool MakeOutputFolder(const std::wstring& parent, std::wstring& folder);
 
-// "<file name of the picture>.txt", or "<index>.txt" for a path without one.
-std::wstring TextFileName(const std::string& picturePath, size_t oneBasedIndex);
-
-// UTF-16 little-endian with a byte-order mark; false when it cannot be written.
-bool SaveTextFile(const std::wstring& path, const std::wstring& text);
+// The free text file in folder for a picture: "<file name>.txt", or with 1,
+// 2, 3 ... before ".txt" while that exists; "<index>.txt" for a path without
+// a file name.
+std::wstring TextFilePath(const std::wstring& folder, const std::string& picturePath, size_t oneBasedIndex);

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/diagnostics.h"
 #include "app/message_box.h"
 #include "batch_output_win.h"
 #include "cli_options.h"
 #include "cloud_settings.h"
 #include "ocr_runner.h"
 #include "response_parser.h"
+#include "result_files_win.h"
+#include "run_plan.h"
 #include "text_encoding.h"
 
 namespace {
@@ -38,10 +41,12 @@ struct Run {
     bool batch = false;
     bool merge = false;
     std::wstring outputFolder;
+    bool folderMade = false;
     std::wstring mergedText;
     size_t results = 0;
     bool failed = false;
     bool complete = false;
+    bool saveFailed = false;  // a text file could not be written
 };
 
 LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -52,15 +57,11 @@ LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         run.failed = true;
         return 0;
     }
-    // Position of the picture in the run; an ID-card run sends one message.
+    // Position of the picture in the run: results come in list order (a
+    // picture listed twice counts twice); an ID-card run sends one message.
     const char* path = reinterpret_cast<const char*>(lp);
-    size_t i = run.paths.size();
-    for (size_t k = 0; k < run.paths.size(); ++k) {
-        if (run.paths[k] == path) {
-            i = k;
-            break;
-        }
-    }
+    size_t i = run.results < run.paths.size() && run.paths[run.results] == path ? run.results
+                                                                                : FindJobIndex(run.paths, path);
     if (run.type == IdCardPair) i = run.paths.size() - 1;
     ++run.results;
 
@@ -69,8 +70,13 @@ LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!text.empty()) run.mergedText += text + L"\r\n";
     } else {
         WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(text));
-        if (run.batch && !run.outputFolder.empty() && !text.empty())
-            SaveTextFile(run.outputFolder + L"\\" + TextFileName(path, i + 1), text);
+        if (run.batch && !run.outputFolder.empty() && !text.empty()) {
+            std::wstring file = TextFilePath(run.outputFolder, path, i + 1);
+            if (!SaveResultText(file, text)) {
+                run.saveFailed = true;
+                ErrorLine(L"SaveTextFailed", file + L" could not be written; its text is on standard output");
+            }
+        }
     }
     if (i + 1 >= run.paths.size()) {
         run.complete = true;
@@ -125,8 +131,13 @@ int wmain(int argc, wchar_t** argv) {
         ErrorLine(key, text);
         return 7;
     });
+    // The window program's settings files: config.ini, and oem.ini with the
+    // operator's service host and CA; the log beside config.ini.
     BuildAppEnvironment();
+    ReadOemSettings();
     LoadAppSettings();
+    if (!Environment().userDataFolder.empty())
+        SetLogFilePath((Environment().userDataFolder + L"\\run.log").c_str());
     LoadCloudSettings();
     // For this run only; config.ini keeps its value.
     Settings().useHighQuality = options.cloud ? 1 : 0;
@@ -140,7 +151,10 @@ int wmain(int argc, wchar_t** argv) {
     for (const std::wstring& p : options.pictures) run.paths.push_back(NarrowAnsi(p));
     run.batch = run.type != IdCardPair && run.paths.size() > 1;
     run.merge = options.merge;
-    if (run.batch && !run.merge && !options.outFolder.empty()) run.outputFolder = MakeOutputFolder(options.outFolder);
+    if (run.batch && !run.merge && !options.outFolder.empty()) {
+        run.folderMade = MakeOutputFolder(options.outFolder, run.outputFolder);
+        if (!run.folderMade) WriteLog(L"Output folder could not be created: %ls", run.outputFolder.c_str());
+    }
 
     HWND window = CreateResultWindow(run);
     size_t expected = run.type == IdCardPair ? 1 : run.paths.size();
@@ -159,5 +173,5 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     DestroyWindow(window);
-    return !run.failed && run.complete && run.results == expected && messagesShown == 0 ? 0 : 1;
+    return !run.failed && !run.saveFailed && run.complete && run.results == expected && messagesShown == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +19,18 @@ inline constexpr UINT WM_OCR_RESULT = WM_USER + 6;
 class OcrRunner {
 public:
     OcrRunner() = default;
-    ~OcrRunner();  // waits for the worker
+    ~OcrRunner();  // cancels the run and waits for the worker
     OcrRunner(const OcrRunner&) = delete;
     OcrRunner& operator=(const OcrRunner&) = delete;
 
-    // False when the result window is gone or a run is still going.
+    // False when the result window is gone, a run is still going or the
+    // worker could not be started.
     bool StartRun(std::vector<std::string> paths, OcrRequestType type);
     std::unique_ptr<OcrResult> RecognizeImage(std::string path, OcrRequestType type);
+    // Ends the current run: no further picture is started, a transfer under
+    // way is aborted within about a second, and nothing more is delivered.
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
 
     std::vector<std::string> imagePaths;  // ANSI code page
     HANDLE runThread = nullptr;
@@ -36,7 +42,12 @@ public:
 private:
     static unsigned __stdcall ThreadProc(void* runner);
     void RunWorker();
+    // RecognizeImage that never throws: a failure is shown and gives no result.
+    std::unique_ptr<OcrResult> RecognizeOrReport(const std::string& path, OcrRequestType type);
     void Deliver(OcrResult* result, const std::string& path);
+
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> delivered_{false};  // the worker has sent its last message
 };
 
 // True when this program was built with the local recognizer bridge.

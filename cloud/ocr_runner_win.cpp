@@ -4,9 +4,12 @@
 
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
+#include "app/message_box.h"
 #include "cloud_settings.h"
 #include "ocr_service_client.h"
 #include "response_parser.h"
+#include "service_documents.h"
+#include "text_encoding.h"
 
 #ifdef KOVA_HAVE_LOCAL_BRIDGE
 #include "local/local_recognizer_bridge.h"
@@ -32,24 +35,45 @@ bool LocalRecognizerInstalled() {
 
 namespace {
 
-// The whole file; false when it cannot be opened or read.
-bool ReadPictureFile(const std::string& path, std::string& bytes) {
+enum class PictureFile { Read, Unreadable, TooLarge };
+
+// The whole file. A file over the service's size limit is not read at all:
+// it could never be sent, and reading and encoding it would take several
+// times its size in memory.
+PictureFile ReadPictureFile(const std::string& path, std::string& bytes) {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
+    if (f == INVALID_HANDLE_VALUE) return PictureFile::Unreadable;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(f, &size) && !PictureFitsUpload(static_cast<uint64_t>(size.QuadPart))) {
+        CloseHandle(f);
+        return PictureFile::TooLarge;
+    }
     char buffer[65536];
     DWORD n = 0;
     bool ok = true;
-    while ((ok = ReadFile(f, buffer, sizeof buffer, &n, nullptr) != FALSE) && n > 0) bytes.append(buffer, n);
+    while ((ok = ReadFile(f, buffer, sizeof buffer, &n, nullptr) != FALSE) && n > 0) {
+        bytes.append(buffer, n);
+        if (!PictureFitsUpload(bytes.size())) break;  // grew while being read
+    }
     CloseHandle(f);
-    return ok;
+    if (!ok) return PictureFile::Unreadable;
+    return PictureFitsUpload(bytes.size()) ? PictureFile::Read : PictureFile::TooLarge;
 }
 
 }  // namespace
 
 OcrRunner::~OcrRunner() {
     if (runThread) {
-        WaitForSingleObject(runThread, INFINITE);
+        // The cancel reaches a transfer within about a second, so the wait
+        // is for a worker already on its way out. Messages sent to this
+        // thread meanwhile are handled: a worker caught in the middle of a
+        // delivery can finish it.
+        Cancel();
+        while (MsgWaitForMultipleObjects(1, &runThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
         CloseHandle(runThread);
     }
 }
@@ -57,13 +81,19 @@ OcrRunner::~OcrRunner() {
 bool OcrRunner::StartRun(std::vector<std::string> paths, OcrRequestType type) {
     if (!IsWindow(resultWindow)) return false;
     if (runThread) {
-        if (WaitForSingleObject(runThread, 0) == WAIT_TIMEOUT) return false;
+        if (WaitForSingleObject(runThread, 0) == WAIT_TIMEOUT) {
+            // A worker that has sent its last message is only returning;
+            // anything else is a run still going.
+            if (!delivered_ || WaitForSingleObject(runThread, 5000) == WAIT_TIMEOUT) return false;
+        }
         CloseHandle(runThread);
         runThread = nullptr;
     }
     errorKey.clear();
     imagePaths = std::move(paths);
     requestType = type;
+    cancelled_ = false;
+    delivered_ = false;
     uintptr_t thread = _beginthreadex(nullptr, 0, ThreadProc, this, 0, nullptr);
     if (!thread) return false;
     runThread = reinterpret_cast<HANDLE>(thread);
@@ -71,20 +101,44 @@ bool OcrRunner::StartRun(std::vector<std::string> paths, OcrRequestType type) {
 }
 
 unsigned __stdcall OcrRunner::ThreadProc(void* runner) {
-    static_cast<OcrRunner*>(runner)->RunWorker();
+    auto* self = static_cast<OcrRunner*>(runner);
+    try {
+        self->RunWorker();
+    } catch (...) {
+        // Nothing may leave a worker thread; the run simply ends.
+    }
+    self->delivered_ = true;
     return 0;
 }
 
 void OcrRunner::Deliver(OcrResult* result, const std::string& path) {
+    if (cancelled_) return;  // the window is going; it waits for nothing more
     SendMessageW(resultWindow, WM_OCR_RESULT, reinterpret_cast<WPARAM>(result),
                  reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+std::unique_ptr<OcrResult> OcrRunner::RecognizeOrReport(const std::string& path, OcrRequestType type) {
+    std::string failure;
+    try {
+        return RecognizeImage(path, type);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown failure";
+    }
+    WriteLog(L"Recognition failed: %hs", failure.c_str());
+    if (!cancelled_)
+        ShowMessageFormatted(L"RecognitionFailed", UTF8ToWide(failure).c_str(), resultWindow, 16);
+    return nullptr;
 }
 
 void OcrRunner::RunWorker() {
     if (!IsWindow(resultWindow)) return;
     if (requestType != IdCardPair) {
-        for (const std::string& path : imagePaths) {
-            std::unique_ptr<OcrResult> result = RecognizeImage(path, requestType);
+        for (size_t i = 0; i < imagePaths.size() && !cancelled_; ++i) {
+            const std::string& path = imagePaths[i];
+            std::unique_ptr<OcrResult> result = RecognizeOrReport(path, requestType);
+            if (i + 1 == imagePaths.size() || !result) delivered_ = true;
             Deliver(result.get(), path);
             if (!result) return;  // the rest of the run is not processed
         }
@@ -92,14 +146,35 @@ void OcrRunner::RunWorker() {
     }
     if (imagePaths.empty()) return;
     const std::string& last = imagePaths.back();
-    std::unique_ptr<OcrResult> front = RecognizeImage(imagePaths[0], IdCardFront);
-    if (front && imagePaths.size() >= 2) {
+    std::unique_ptr<OcrResult> front = RecognizeOrReport(imagePaths[0], IdCardFront);
+    if (front && imagePaths.size() >= 2 && !cancelled_) {
         // A back side that fails leaves the front's text alone.
-        if (std::unique_ptr<OcrResult> back = RecognizeImage(imagePaths[1], IdCardBack))
+        if (std::unique_ptr<OcrResult> back = RecognizeOrReport(imagePaths[1], IdCardBack))
             front->lines.insert(front->lines.end(), back->lines.begin(), back->lines.end());
     }
+    delivered_ = true;
     Deliver(front.get(), last);
 }
+
+#ifdef KOVA_HAVE_LOCAL_BRIDGE
+namespace {
+// Why a picture left the local recognizer for the service, in the log: the
+// cases a user or a support person can act on.
+void LogLocalFailure(const std::string& path, LocalFailure failure) {
+    const wchar_t* why = nullptr;
+    switch (failure) {
+    case LocalFailure::PictureUnreadable: why = L"the picture could not be read"; break;
+    case LocalFailure::NoAnsiFolder: why = L"no folder the recognizer can open (names outside the code page)"; break;
+    case LocalFailure::PictureNotWritten: why = L"the prepared picture could not be written"; break;
+    case LocalFailure::NotStarted: why = L"the recognizer could not be started"; break;
+    case LocalFailure::Overran: why = L"the recognizer ran too long and was ended"; break;
+    case LocalFailure::ClipboardBusy: why = L"another program held the clipboard"; break;
+    default: return;  // not installed, or no text in the picture
+    }
+    WriteLog(L"Local recognition of %ls failed: %ls", WidenAnsi(path).c_str(), why);
+}
+}  // namespace
+#endif
 
 std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::string path, OcrRequestType type) {
 #ifdef KOVA_HAVE_LOCAL_BRIDGE
@@ -116,6 +191,7 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::string path, OcrReques
                 result->requestType = GeneralText;
                 return result;
             }
+            LogLocalFailure(path, bridge->lastFailure());
 #else
             DebugTrace(L"Local recognizer not built in; general text goes to the service\n");
 #endif
@@ -124,8 +200,10 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::string path, OcrReques
         }
     }
 
+    if (cancelled_) return nullptr;
     std::string picture;
-    if (!ReadPictureFile(path, picture) || picture.empty()) {
+    PictureFile file = ReadPictureFile(path, picture);
+    if (file == PictureFile::Unreadable || (file == PictureFile::Read && picture.empty())) {
         errorKey = L"ImageSizeIsZero";
         return nullptr;
     }
@@ -135,10 +213,17 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::string path, OcrReques
         return nullptr;
     }
 
-    const AppEnvironment& env = Environment();
-    const CloudServiceSettings& service = CloudSettings();
-    OcrServiceClient client(env.appId, env.apiKey, env.secretKey, {service.host, service.caBundle});
-    client.SetTimeouts(service.connectTimeoutMs, service.timeoutMs);
-    Json::Value answer = client.CallEndpoint(endpoint, picture, BuildRequestOptions(type, general), CardSide(type));
+    Json::Value answer;
+    if (file == PictureFile::TooLarge) {
+        answer = PictureTooLargeDocument();  // what the service would answer
+    } else {
+        const AppEnvironment& env = Environment();
+        const CloudServiceSettings& service = CloudSettings();
+        OcrServiceClient client(env.appId, env.apiKey, env.secretKey, {service.host, service.caBundle});
+        client.SetTimeouts(service.connectTimeoutMs, service.timeoutMs);
+        client.SetCancelFlag(&cancelled_);
+        answer = client.CallEndpoint(endpoint, picture, BuildRequestOptions(type, general), CardSide(type));
+    }
+    if (cancelled_) return nullptr;  // an aborted transfer is no error to show
     return ParseResponse(answer, type, *this);
 }

@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <mutex>
 
 #include "base64.h"
 #include "form_encoding.h"
+#include "service_documents.h"
 
 namespace {
 
@@ -16,9 +18,27 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t AppendReceived(char* data, size_t size, size_t count, void* answer) {
-    static_cast<std::string*>(answer)->append(data, size * count);
-    return size * count;
+// Where received bytes go; the transfer is cut off once the answer would
+// outgrow the cap.
+struct AnswerSink {
+    std::string* body;
+    bool overflow = false;
+};
+
+size_t AppendReceived(char* data, size_t size, size_t count, void* sink) {
+    auto* s = static_cast<AnswerSink*>(sink);
+    size_t n = size * count;
+    if (s->body->size() + n > kMaxAnswerBytes) {
+        s->overflow = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    s->body->append(data, n);
+    return n;
+}
+
+int AbortWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* flag = static_cast<const std::atomic<bool>*>(cancel);
+    return flag && flag->load() ? 1 : 0;
 }
 
 int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
@@ -34,14 +54,14 @@ OcrServiceClient::OcrServiceClient(std::string appId, std::string apiKey_, std::
     InitCurlOnce();
 }
 
-Json::Value OcrServiceClient::TransportFailure(int code) {
-    Json::Value doc(Json::objectValue);
-    doc["curl_error_code"] = code;
-    return doc;
+bool OcrServiceClient::Parse(const std::string& body, Json::Value& doc, std::string& errors) {
+    std::unique_ptr<Json::CharReader> reader(readerFactory.newCharReader());
+    return reader->parse(body.data(), body.data() + body.size(), &doc, &errors);
 }
 
 Json::Value OcrServiceClient::CallEndpoint(const std::string& path, const std::string& picture,
                                            const RequestOptions& options, const char* cardSide) {
+    if (!PictureFitsUpload(picture.size())) return PictureTooLargeDocument();
     RequestOptions form;
     form["image"] = EncodeBase64(picture);
     if (cardSide) form["id_card_side"] = cardSide;
@@ -52,26 +72,26 @@ Json::Value OcrServiceClient::CallEndpoint(const std::string& path, const std::s
 Json::Value OcrServiceClient::Request(const std::string& address, const RequestOptions& query,
                                       const RequestOptions& form, const RequestOptions& headers,
                                       bool retried) {
+    std::string token;
+    Json::Value failure;
+    if (!GetAccessToken(token, failure)) return failure;
+
     RequestOptions fullQuery = query;
     fullQuery["aipSdk"] = "C";
     fullQuery["aipSdkVersion"] = "0.7.4";
-    fullQuery["access_token"] = GetAccessToken();
+    fullQuery["access_token"] = token;
 
     Transfer t = HttpPost(AppendQuery(address, fullQuery), FormEncode(form), headers);
-    if (t.code != 0) return TransportFailure(t.code);
+    if (t.code != 0) return TransportFailureDocument(t.code);
 
-    // The HTTP status is not looked at: error answers carry their own codes.
-    // A body that is not JSON leaves whatever the reader made of it.
-    Json::Value doc;
+    // Service errors come as JSON with their own code, whatever the status;
+    // a proxy's error page or any other body is a failure of its own.
+    Json::Value body;
     std::string errors;
-    std::unique_ptr<Json::CharReader> reader(readerFactory.newCharReader());
-    reader->parse(t.body.data(), t.body.data() + t.body.size(), &doc, &errors);
+    bool parsed = Parse(t.body, body, errors);
+    Json::Value doc = AnswerDocument(t.status, parsed, std::move(body), errors);
 
-    int errorCode = 0;
-    if (doc.isObject()) {
-        const Json::Value& e = doc["error_code"];
-        if (e.isIntegral()) errorCode = e.asInt();
-    }
+    int64_t errorCode = doc.isObject() ? ReadServiceInteger(doc.get("error_code", Json::Value())) : 0;
     if ((errorCode == 110 || errorCode == 111) && !retried) {
         accessToken.clear();
         return Request(address, query, form, headers, true);
@@ -79,31 +99,40 @@ Json::Value OcrServiceClient::Request(const std::string& address, const RequestO
     return doc;
 }
 
-std::string OcrServiceClient::GetAccessToken() {
+bool OcrServiceClient::GetAccessToken(std::string& token, Json::Value& failure) {
     int32_t now = Now();
-    if (!accessToken.empty() && now < tokenExpiry - 86400) return accessToken;
+    if (!accessToken.empty() && now < tokenExpiry - 86400) {
+        token = accessToken;
+        return true;
+    }
 
     RequestOptions params{{"grant_type", "client_credentials"}, {"client_id", apiKey},
                           {"client_secret", secretKey}};
     Transfer t = Perform(AppendQuery(Address(kTokenPath), params), nullptr, {});
     if (t.code != 0) {
-        // Travels as the token of the call that follows, which the service
-        // rejects; that call then reports the failure.
-        return TransportFailure(t.code).toStyledString();
+        // A time-out or an unreachable host is reported as it is, not as a
+        // token the service would then reject.
+        failure = TransportFailureDocument(t.code);
+        return false;
     }
     Json::Value doc;
     std::string errors;
-    std::unique_ptr<Json::CharReader> reader(readerFactory.newCharReader());
-    reader->parse(t.body.data(), t.body.data() + t.body.size(), &doc, &errors);
-    std::string token;
-    int64_t expiresIn = 0;
-    if (doc.isObject()) {
-        if (doc["access_token"].isString()) token = doc["access_token"].asString();
-        if (doc["expires_in"].isIntegral()) expiresIn = doc["expires_in"].asInt64();
+    Parse(t.body, doc, errors);
+    Json::Value value = doc.isObject() ? doc["access_token"] : Json::Value();
+    if (!value.isString() || value.asString().empty()) {
+        failure = TokenAnswerFailure(t.status, doc, apiKey.empty() || secretKey.empty());
+        return false;
     }
-    accessToken = token;
+    int64_t expiresIn = doc.isMember("expires_in") && doc["expires_in"].isNumeric()
+                            ? ReadServiceInteger(doc["expires_in"])
+                            : 0;
+    // Kept within the 32-bit clock: a negative or giant lifetime is no
+    // reason to fail the call.
+    expiresIn = std::clamp<int64_t>(expiresIn, 0, INT32_MAX - int64_t(now));
+    accessToken = value.asString();
     tokenExpiry = static_cast<int32_t>(now + expiresIn);
-    return accessToken;
+    token = accessToken;
+    return true;
 }
 
 OcrServiceClient::Transfer OcrServiceClient::HttpPost(const std::string& url, const std::string& body,
@@ -114,6 +143,10 @@ OcrServiceClient::Transfer OcrServiceClient::HttpPost(const std::string& url, co
 OcrServiceClient::Transfer OcrServiceClient::Perform(const std::string& url, const std::string* postBody,
                                                      const RequestOptions& headers) {
     Transfer t;
+    if (Cancelled()) {
+        t.code = CURLE_ABORTED_BY_CALLBACK;
+        return t;
+    }
     CURL* h = curl_easy_init();
     if (!h) {
         t.code = CURLE_FAILED_INIT;
@@ -123,6 +156,7 @@ OcrServiceClient::Transfer OcrServiceClient::Perform(const std::string& url, con
     for (const auto& [name, value] : headers)
         headerList = curl_slist_append(headerList, (name + ":" + value).c_str());
 
+    AnswerSink sink{&t.body};
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
     if (postBody) {
@@ -131,7 +165,8 @@ OcrServiceClient::Transfer OcrServiceClient::Perform(const std::string& url, con
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody->size()));
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendReceived);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
@@ -139,8 +174,19 @@ OcrServiceClient::Transfer OcrServiceClient::Perform(const std::string& url, con
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!connection.caBundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, connection.caBundle.c_str());
     curl_easy_setopt(h, CURLOPT_VERBOSE, verboseTransfer ? 1L : 0L);
+    if (cancelFlag) {
+        // Called at least once a second, also while resolving and connecting.
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancelFlag));
+    }
 
     t.code = curl_easy_perform(h);
+    if (sink.overflow || t.code == CURLE_FILESIZE_EXCEEDED) {
+        t.code = kAnswerTooLargeCode;
+        t.body.clear();
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.status);
     curl_easy_cleanup(h);
     curl_slist_free_all(headerList);
     return t;

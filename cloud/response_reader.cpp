@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "service_documents.h"
 #include "text_encoding.h"
 
 namespace {
@@ -26,7 +27,7 @@ int64_t ReadInt64(const Json::Value& v) {
     // Log ids above the signed range are kept by their bits rather than
     // failing the whole answer.
     if (v.isUInt64() && !v.isInt64()) return static_cast<int64_t>(v.asUInt64());
-    return v.asInt64();
+    return ReadServiceInteger(v);
 }
 
 std::vector<std::string> SortedMemberNames(const Json::Value& object) {
@@ -58,11 +59,11 @@ void ReadGeneralLines(const Json::Value& answer, OcrResult& result) {
                                             p["min"].asDouble()});
         const Json::Value& l = element["location"];
         if (l.isObject())
-            result.locations.push_back({l["height"].asInt(), l["left"].asInt(), l["top"].asInt(),
-                                        l["width"].asInt()});
+            result.locations.push_back({ReadServiceInt32(l["height"]), ReadServiceInt32(l["left"]),
+                                        ReadServiceInt32(l["top"]), ReadServiceInt32(l["width"])});
     }
-    result.direction = answer["direction"].asInt();
-    result.language = answer["language"].asInt();
+    result.direction = ReadServiceInt32(answer["direction"]);
+    result.language = ReadServiceInt32(answer["language"]);
 }
 
 void ReadVatInvoiceLines(const Json::Value& answer, OcrResult& result, const TextLookup& lookupText) {
@@ -110,11 +111,42 @@ ServiceMessage Message(std::wstring key, unsigned style) {
     return m;
 }
 
-ServiceMessage FormatErrorMessage(const char* description) {
-    ServiceMessage m = Message(L"JsonFormatErr", 64);
+ServiceMessage FormattedMessage(std::wstring key, unsigned style, std::wstring argument) {
+    ServiceMessage m = Message(std::move(key), style);
     m.formatted = true;
-    m.argument = UTF8ToWide(description);
+    m.argument = std::move(argument);
     return m;
+}
+
+ServiceMessage FormatErrorMessage(const std::string& description) {
+    return FormattedMessage(L"JsonFormatErr", 64, UTF8ToWide(description));
+}
+
+// The client's own failure documents (service_documents.h); nothing when the
+// answer is none of them.
+std::optional<ServiceMessage> ClientFailureMessage(const Json::Value& answer, OcrRequestType pictureType,
+                                                   bool useHighQuality) {
+    if (!answer.isObject()) return FormatErrorMessage("the answer is not a JSON object");
+    int64_t transportCode = ReadServiceInteger(answer["curl_error_code"]);
+    if (transportCode == 28) return Message(L"CURL_TIMEOUT", 64);
+    if (transportCode == 6) {
+        bool cloudOnly = useHighQuality || pictureType > 4;
+        return Message(cloudOnly ? L"CURL_NONETWORK" : L"OCRNotResult", 64);
+    }
+    if (transportCode == kAnswerTooLargeCode) return Message(L"ServiceAnswerTooLarge", 16);
+    if (transportCode != 0) {
+        // Any other transport failure (refused connection, a certificate
+        // that does not verify, ...) is an error, not a picture without text.
+        return FormattedMessage(L"CURL_FAILED", 16, std::to_wstring(transportCode));
+    }
+    if (answer.isMember("token_error")) {
+        if (answer["credentials_missing"].asBool()) return Message(L"NoServiceCredentials", 16);
+        return FormattedMessage(L"TokenRequestFailed", 16, UTF8ToWide(answer["token_error"].asString()));
+    }
+    if (answer.isMember("http_status"))
+        return FormattedMessage(L"ServiceHttpError", 16, std::to_wstring(ReadServiceInteger(answer["http_status"])));
+    if (answer.isMember("answer_error")) return FormatErrorMessage(answer["answer_error"].asString());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -133,26 +165,8 @@ AnswerReading ReadServiceAnswer(const Json::Value& answer, OcrRequestType pictur
                                 const TextLookup& lookupText) {
     AnswerReading out;
     try {
-        int transportCode = answer["curl_error_code"].asInt();
-        if (transportCode == 28) {
-            out.message = Message(L"CURL_TIMEOUT", 64);
-            return out;
-        }
-        if (transportCode == 6) {
-            bool cloudOnly = useHighQuality || pictureType > 4;
-            out.message = Message(cloudOnly ? L"CURL_NONETWORK" : L"OCRNotResult", 64);
-            return out;
-        }
-        if (transportCode != 0) {
-            // Any other transport failure (refused connection, a certificate
-            // that does not verify, ...) is an error, not a picture without text.
-            ServiceMessage m = Message(L"CURL_FAILED", 16);
-            m.formatted = true;
-            m.argument = std::to_wstring(transportCode);
-            out.message = std::move(m);
-            return out;
-        }
-        int serviceCode = answer["error_code"].asInt();
+        if ((out.message = ClientFailureMessage(answer, pictureType, useHighQuality))) return out;
+        int64_t serviceCode = ReadServiceInteger(answer["error_code"]);
         if (serviceCode != 0) {
             ServiceMessage m = Message(L"AIPError" + std::to_wstring(serviceCode), 16);
             m.fallbackText = lookupText(L"DefaultError");
@@ -178,7 +192,7 @@ AnswerReading ReadServiceAnswer(const Json::Value& answer, OcrRequestType pictur
             ExpectObjectOrNull(card, "result");
             result->bankCardNumber = card["bank_card_number"].asString();
             result->bankName = UTF8ToWide(card["bank_name"].asString());
-            result->bankCardType = card["bank_card_type"].asInt();
+            result->bankCardType = ReadServiceInt32(card["bank_card_type"]);
             break;
         }
         case DrivingLicense:
@@ -188,17 +202,19 @@ AnswerReading ReadServiceAnswer(const Json::Value& answer, OcrRequestType pictur
         case VatInvoice: ReadVatInvoiceLines(answer, *result, lookupText); break;
         default: ReadGeneralLines(answer, *result); break;
         }
-        result->wordsResultNum = answer["words_result_num"].asInt();
+        result->wordsResultNum = ReadServiceInt32(answer["words_result_num"]);
         out.result = std::move(result);
     } catch (const CStautsException& e) {
         out.result.reset();
         out.message = Message(e.key(), 64);
-    } catch (const Json::Exception& e) {
+    } catch (const std::exception& e) {
+        // jsoncpp's errors, and anything else reading the answer raised: the
+        // picture has no result and the user is told why.
         out.result.reset();
         out.message = FormatErrorMessage(e.what());
     } catch (...) {
         out.result.reset();
-        out.message.reset();
+        out.message = FormatErrorMessage("unexpected failure");
     }
     return out;
 }

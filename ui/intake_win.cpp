@@ -93,6 +93,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
     }
     jobPaths.clear();
     fileTextMap.clear();
+    unsavedTexts.clear();
     if (mode == IdCardOcr) {
         DragFinish(drop);
         ShakeWindow(3);

@@ -37,7 +37,10 @@ public:
     std::wstring mergedText;
     std::wstring outputFolder;
     std::wstring lastResultText;
-    std::map<std::string, std::wstring> fileTextMap;  // picture -> saved text file
+    std::map<size_t, std::wstring> fileTextMap;  // list row -> saved text file
+    // Texts of list rows that are not on disk: the file could not be written,
+    // or an edit of it could not be saved. The row opens this text.
+    std::map<size_t, std::wstring> unsavedTexts;
     OcrRunner runner;
 
     bool IsBusy() const { return animationTimer != 0; }
@@ -57,6 +60,7 @@ public:
     // ---- run and results ----
     void StartRecognition();
     LRESULT OnOcrResult(const OcrResult* result, const char* path);
+    void EndRunEarly(const std::string& picture);
     std::wstring MakeOutputFolder();
     static bool SaveTextFile(const std::wstring& path, const std::wstring& text);
     void OpenOutputFolder();
@@ -113,6 +117,11 @@ private:
     void SetEnabled(const wchar_t* name, bool enabled);
     void SetProgressText(size_t index, size_t total);
     std::wstring ResultText(const OcrResult& result, OcrRequestType runType);
+    void SaveBatchText(size_t row, const std::string& picture, const std::wstring& text);
+    void EndRunNotStarted();
+
+    size_t resultsReceived_ = 0;            // results of this run handled so far
+    std::vector<std::wstring> unsavedFiles_;  // text files of this run that could not be written
 
     OcrRequestType runType_ = GeneralText;
     toolkit::CMenuWnd* menuWindow_ = nullptr;

@@ -67,8 +67,9 @@ void CMainFrame::Init() {
 
     UpdateServicePlugin& update = Plugins().update;
     if (update.setOwner) update.setOwner(hwnd_);
-    if (update.hasWaitingInstaller && update.hasWaitingInstaller()) {
-        if (update.askAndInstall) update.askAndInstall(hwnd_);
+    // Offered once per start; "No" keeps the program running.
+    if (update.hasWaitingInstaller && update.hasWaitingInstaller() && update.askAndInstall &&
+        update.askAndInstall(hwnd_)) {
         ::ShowWindow(hwnd_, SW_MINIMIZE);
         Close(1);
         return;
@@ -83,6 +84,9 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
 }
 
 LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
+    // A run under way ends now: the program must not upload the rest of a
+    // batch that nobody will see.
+    runner.Cancel();
     ::KillTimer(hwnd_, kAnimationTimerId);
     animationTimer = 0;
     if (Plugins().scanner.release) Plugins().scanner.release();
@@ -301,6 +305,7 @@ void CMainFrame::LeaveResultPages() {
             list->RemoveAll();
     }
     fileTextMap.clear();
+    unsavedTexts.clear();
     jobPaths.clear();
     if (mode == IdCardOcr) {
         idCardFront.clear();
@@ -321,6 +326,7 @@ void CMainFrame::EmptyPictureList() {
     if (jobPaths.empty()) return;
     jobPaths.clear();
     fileTextMap.clear();
+    unsavedTexts.clear();
     RefreshIntakePage();
 }
 

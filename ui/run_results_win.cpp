@@ -15,6 +15,7 @@
 #include "output_folder.h"
 #include "plugins.h"
 #include "prompts.h"
+#include "result_files_win.h"
 #include "result_text.h"
 #include "run_plan.h"
 #include "text_format.h"
@@ -46,17 +47,13 @@ std::wstring SaveCardPicture(Gdiplus::Bitmap* picture) {
     return file;
 }
 
-bool ReadUtf16File(const std::wstring& path, std::wstring& text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    std::string bytes;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    size_t start = bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE ? 2 : 0;
-    text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + start), (bytes.size() - start) / 2);
-    return !bytes.empty();
+// The files named in a message: the first few, one per line.
+std::wstring FileList(const std::vector<std::wstring>& files) {
+    const size_t shown = 10;
+    std::wstring list;
+    for (size_t i = 0; i < files.size() && i < shown; ++i) list += (i ? L"\n" : L"") + files[i];
+    if (files.size() > shown) list += L"\n…";
+    return list;
 }
 
 }  // namespace
@@ -80,6 +77,7 @@ void CMainFrame::StartRecognition() {
         }
         jobPaths.clear();
         fileTextMap.clear();
+        unsavedTexts.clear();
         AddImage(idCardFront);
         if (!idCardBack.empty()) AddImage(idCardBack);
         RefreshIntakePage();
@@ -96,15 +94,24 @@ void CMainFrame::StartRecognition() {
         if (!mergeResults) outputFolder = MakeOutputFolder();
     }
     runType_ = RequestTypeForMode(mode);
+    resultsReceived_ = 0;
+    unsavedFiles_.clear();
 
     SetEnabled(L"buttonOCR", false);
     SetVisible(L"cancleFiles", false);
     SetProgressText(0, mode == IdCardOcr ? 1 : jobPaths.size());
     DebugTrace(L"OnButtonOCR %d\n", mode);
     StartAnimation();
-    // While an earlier worker still runs nothing starts; the window stays
-    // busy until that worker's last message arrives.
-    runner.StartRun(jobPaths, runType_);
+    // A run that does not start ends at once: no message would ever come to
+    // end it.
+    if (!runner.StartRun(jobPaths, runType_)) EndRunNotStarted();
+}
+
+void CMainFrame::EndRunNotStarted() {
+    StopAnimation();
+    SetEnabled(L"buttonOCR", true);
+    SetVisible(L"cancleFiles", true);
+    ShowMessage(L"RunNotStarted", hwnd_, 64);
 }
 
 std::wstring CMainFrame::ResultText(const OcrResult& result, OcrRequestType runType) {
@@ -117,64 +124,89 @@ std::wstring CMainFrame::ResultText(const OcrResult& result, OcrRequestType runT
 LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const char* path) {
     std::string picture = path ? path : "";
     if (!result) {
-        // The run ended early at this picture.
-        StopAnimation();
-        SetEnabled(L"buttonOCR", true);
-        if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetEnabled(true);
-        SetVisible(L"cancleFiles", true);
-        jobPaths.clear();
-        fileTextMap.clear();
-        RefreshIntakePage();
-        if (mode == IdCardOcr) {
-            idCardFront.clear();
-            idCardBack.clear();
-            RefreshCardSlot(true);
-            RefreshCardSlot(false);
-            SetVisible(L"buttonAddPic", false);
-            SetVisible(L"buttonOCR", true);
-        }
-        std::wstring key;
-        key.swap(runner.errorKey);
-        if (!key.empty()) ShowMessage(key.c_str(), hwnd_, 64);
+        EndRunEarly(picture);
         return 0;
     }
 
-    ResultPlan plan = PlanResult(jobPaths, picture, mode, mergeResults);
-    if (!plan.complete) SetProgressText(plan.finished, plan.total);
-    if (plan.complete) {
-        StopAnimation();
-        SetEnabled(L"buttonOCR", true);
-        SetVisible(L"cancleFiles", true);
-        if (plan.showResultPage) {
-            SetText(L"ocrText", ResultText(*result, runType_));
-            ShowPage(ResultPage);
-        } else if (plan.listBatch) {
-            ShowPage(BatchPage);
-            for (const std::string& p : jobPaths) AddListRow(WidenAnsi(p));
+    ResultPlan plan = PlanResult(jobPaths, picture, mode, mergeResults, resultsReceived_++);
+    if (plan.batchText) {
+        std::wstring text = ResultText(*result, runType_);
+        if (!text.empty()) {
+            if (mergeResults) mergedText += text + L"\r\n";
+            else SaveBatchText(plan.finished - 1, picture, text);
         }
-        RefreshIntakePage();
     }
-    if (!plan.batchText) return 0;
+    if (!plan.complete) {
+        SetProgressText(plan.finished, plan.total);
+        return 0;
+    }
 
-    std::wstring text = ResultText(*result, runType_);
-    if (!text.empty()) {
-        if (mergeResults) {
-            mergedText += text + L"\r\n";
-        } else {
-            std::wstring name = TextFileName(WidenAnsi(picture), plan.finished);
-            if (!outputFolder.empty() && PathExists(outputFolder)) {
-                std::wstring file = outputFolder + L"\\" + name;
-                if (SaveTextFile(file, text)) fileTextMap[picture] = file;
-            }
-        }
+    StopAnimation();
+    SetEnabled(L"buttonOCR", true);
+    SetVisible(L"cancleFiles", true);
+    if (plan.showResultPage) {
+        SetText(L"ocrText", ResultText(*result, runType_));
+        ShowPage(ResultPage);
+    } else if (plan.listBatch) {
+        ShowPage(BatchPage);
+        for (const std::string& p : jobPaths) AddListRow(WidenAnsi(p));
     }
+    RefreshIntakePage();
     if (plan.finishMerged) {
         SetText(L"ocrText", mergedText);
         lastResultText = mergedText;
         mergedText.clear();
         ShowPage(ResultPage);
     }
+    if (!unsavedFiles_.empty()) {
+        // The rows of these pictures still open their texts.
+        ShowMessageFormatted(L"SaveTextFailed", FileList(unsavedFiles_).c_str(), hwnd_, 16);
+        unsavedFiles_.clear();
+    }
     return 0;
+}
+
+void CMainFrame::SaveBatchText(size_t row, const std::string& picture, const std::wstring& text) {
+    std::wstring name = FileNamePart(WidenAnsi(picture));
+    if (name.empty()) name = std::to_wstring(row + 1);
+    std::wstring file = FirstFreeTextFile(outputFolder, name, PathExists);
+    if (!outputFolder.empty() && SaveTextFile(file, text)) {
+        fileTextMap[row] = file;
+        return;
+    }
+    unsavedTexts[row] = text;
+    unsavedFiles_.push_back(file);
+}
+
+void CMainFrame::EndRunEarly(const std::string& picture) {
+    // The run ended at this picture.
+    StopAnimation();
+    SetEnabled(L"buttonOCR", true);
+    if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetEnabled(true);
+    SetVisible(L"cancleFiles", true);
+    jobPaths.clear();
+    fileTextMap.clear();
+    unsavedTexts.clear();
+    RefreshIntakePage();
+    if (mode == IdCardOcr) {
+        idCardFront.clear();
+        idCardBack.clear();
+        RefreshCardSlot(true);
+        RefreshCardSlot(false);
+        SetVisible(L"buttonAddPic", false);
+        SetVisible(L"buttonOCR", true);
+    }
+    std::wstring key;
+    key.swap(runner.errorKey);
+    if (!key.empty()) ShowMessage(key.c_str(), hwnd_, 64);
+    if (mergeResults && !mergedText.empty()) {
+        // What the earlier pictures gave stays: shown as the merged result.
+        SetText(L"ocrText", mergedText);
+        lastResultText = mergedText;
+        mergedText.clear();
+        ShowPage(ResultPage);
+        ShowMessageFormatted(L"MergeStopped", FileNamePart(WidenAnsi(picture)).c_str(), hwnd_, 64);
+    }
 }
 
 std::wstring CMainFrame::MakeOutputFolder() {
@@ -186,19 +218,7 @@ std::wstring CMainFrame::MakeOutputFolder() {
 }
 
 bool CMainFrame::SaveTextFile(const std::wstring& path, const std::wstring& text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        WriteLog(L"SaveTextToFile fail,err=%d", (int)GetLastError());
-        return false;
-    }
-    static const unsigned char bom[2] = {0xFF, 0xFE};
-    DWORD written = 0;
-    bool ok = WriteFile(file, bom, 2, &written, nullptr) && written == 2;
-    DWORD bytes = DWORD(text.size() * sizeof(wchar_t));
-    if (ok && bytes) ok = WriteFile(file, text.data(), bytes, &written, nullptr) && written == bytes;
-    CloseHandle(file);
-    if (!ok) WriteLog(L"SaveTextToFile fail,err=%d", (int)GetLastError());
-    return ok;
+    return SaveResultText(path, text);
 }
 
 void CMainFrame::OpenOutputFolder() {
@@ -249,10 +269,12 @@ void CMainFrame::ProofreadListItem(CControlUI* button) {
     if (!list || !row) return;
     int index = list->GetItemIndex(row);
     if (index < 0 || size_t(index) >= jobPaths.size()) return;
-    const std::string& picture = jobPaths[index];
-    auto found = fileTextMap.find(picture);
+    const size_t r = size_t(index);
+    const std::string& picture = jobPaths[r];
+    auto found = fileTextMap.find(r);
     std::wstring file = found == fileTextMap.end() ? L"" : found->second;
-    if (file.empty()) {
+    auto unsaved = unsavedTexts.find(r);
+    if (file.empty() && unsaved == unsavedTexts.end()) {
         ShowMessage(L"OCRNotResult", hwnd_, 64);
         return;
     }
@@ -261,12 +283,22 @@ void CMainFrame::ProofreadListItem(CControlUI* button) {
         return;
     }
     std::wstring text;
-    if (!ReadUtf16File(file, text)) {
+    if (unsaved != unsavedTexts.end()) {
+        text = unsaved->second;
+    } else if (!ReadResultText(file, text)) {
+        // An empty text here would let the edit replace the recognised one.
         WriteLog(L"[OnListButtonDiff] GetStringFromFile fail.");
-        text.clear();
+        ShowMessageFormatted(L"ReadTextFailed", file.c_str(), hwnd_, 16);
+        return;
     }
     std::wstring edited = Plugins().proofread(hwnd_, WidenAnsi(picture), text);
-    if (!edited.empty() && edited != text) SaveTextFile(file, edited);
+    if (edited.empty() || edited == text) return;
+    if (!file.empty() && SaveTextFile(file, edited)) {
+        unsavedTexts.erase(r);
+        return;
+    }
+    unsavedTexts[r] = edited;  // kept for the next opening of this row
+    if (!file.empty()) ShowMessageFormatted(L"EditNotSaved", file.c_str(), hwnd_, 16);
 }
 
 void CMainFrame::CopyResult() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "service_double.h"
 #include "test_pictures.h"
@@ -262,4 +263,74 @@ TEST_F(CliTest, WrongPinnedCaIsRefused) {
     // The refusal is an error the user sees, not a picture without text.
     EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"CURL_FAILED"}) << run.err;
     EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST_F(CliTest, SameNamesAndARepeatedPictureGetFilesOfTheirOwn) {
+    CreateDirectoryW(profile.path(L"one").c_str(), nullptr);
+    CreateDirectoryW(profile.path(L"two").c_str(), nullptr);
+    std::wstring first = Picture(L"one\\same.png", "from one"), second = Picture(L"two\\same.png", "from two");
+    std::wstring out = profile.path(L"out");
+    CliRun run = RunCli({L"--cloud", L"--out", out, first, second, first});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "from one\r\nfrom two\r\nfrom one\r\n");
+    std::vector<std::wstring> folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 1u);
+    std::wstring folder = out + L"\\" + folders[0];
+    EXPECT_EQ(testing_support::ReadFileBytes(folder + L"\\same.png.txt"), std::string("\xFF\xFE" "f\0r\0o\0m\0 \0o\0n\0e\0\r\0\n\0", 22));
+    EXPECT_EQ(testing_support::ReadFileBytes(folder + L"\\same.png1.txt"), std::string("\xFF\xFE" "f\0r\0o\0m\0 \0t\0w\0o\0\r\0\n\0", 22));
+    EXPECT_TRUE(testing_support::FileExists(folder + L"\\same.png2.txt"));
+}
+
+namespace {
+
+std::wstring AppDataFolder() {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(CliTest, UnwritableOutputFolderFailsTheRunAndTheTextStaysOnStandardOutput) {
+    ASSERT_TRUE(testing_support::WriteFileBytes(profile.path(L"blocker"), "x"));
+    std::wstring out = profile.path(L"blocker\\out");
+    std::wstring log = AppDataFolder() + L"\\KovaOCR\\run.log";
+    size_t logBefore = testing_support::ReadFileBytes(log).size();
+    DeleteFileW(L"C:\\ftlog.log");
+
+    CliRun run = RunCli({L"--cloud", L"--out", out, Picture(L"a.png", "one"), Picture(L"b.png", "two")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "one\r\ntwo\r\n");
+    EXPECT_EQ(ErrorKeys(run.err), (std::vector<std::string>{"SaveTextFailed", "SaveTextFailed"})) << run.err;
+    EXPECT_NE(run.err.find("a.png.txt"), std::string::npos) << run.err;
+    // The log goes beside config.ini, as the window program's does.
+    std::string logText = testing_support::ReadFileBytes(log);
+    ASSERT_GT(logText.size(), logBefore);
+    EXPECT_NE(logText.find("SaveTextToFile fail", logBefore), std::string::npos);
+    EXPECT_FALSE(testing_support::FileExists(L"C:\\ftlog.log"));
+}
+
+TEST_F(CliTest, OemIniNamesTheServiceHostAndItsCa) {
+    // A copy of the program with the operator's oem.ini beside it, and no
+    // --host or --ca on the command line.
+    std::wstring program = profile.path(L"kovaocr-cli.exe");
+    ASSERT_TRUE(CopyFileW((testing_support::BinFolder() + L"\\" KOVA_CLI_EXE_W).c_str(), program.c_str(), FALSE));
+    auto writeOem = [&](const std::string& ca) {
+        ASSERT_TRUE(testing_support::WriteFileBytes(
+            profile.path(L"oem.ini"), "[Service]\r\nCloudHost=" + service_double::Host() + "\r\nCaBundle=" + ca + "\r\n"));
+    };
+    writeOem(service_double::CaFile());
+    std::wstring picture = Picture(L"a.png", "private");
+    CliRun run = RunCli({L"--cloud", picture}, false, program);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "private\r\n");
+    EXPECT_EQ(service_double::Requests().size(), 2u);
+
+    // The CA named there is the one trusted.
+    service_double::Reset();
+    writeOem(service_double::OtherCaFile());
+    run = RunCli({L"--cloud", picture}, false, program);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"CURL_FAILED"}) << run.err;
+    EXPECT_EQ(service_double::Requests().size(), 0u);
 }

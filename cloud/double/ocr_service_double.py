@@ -18,12 +18,16 @@ A rule answers the next request(s) to its path instead of the built-in answer:
    "times": 1,                                  how many requests it answers
    "status": 200,                               HTTP status
    "json": {...} | "body": "raw text",          answer (json wins)
-   "delay": 0.0}                                seconds to wait before answering
+   "delay": 0.0,                                seconds to wait before answering
+   "trickle": 0.0,                              seconds between the answer's bytes
+   "endless": false}                            an answer without end: body bytes
+                                                until the client hangs up
 
 Built-in answers (a token from a scripted token answer is accepted as well):
 the token endpoint issues "24.double/token+N=" (characters
 that must be escaped in a query) valid for 30 days; a recognition call whose
-access_token was not issued gets error 110. Recognition answers are made from
+access_token was not issued gets error 110; a picture whose base64 form is
+over 4 MiB gets error 216202, as from the service. Recognition answers are made from
 the uploaded picture's bytes read as UTF-8 text: one general line per text
 line; for card endpoints "name=value" lines become the card's fields.
 
@@ -46,6 +50,8 @@ import urllib.parse
 
 TOKEN_PATH = "/oauth/2.0/token"
 OCR_PREFIX = "/rest/2.0/ocr/v1/"
+MAX_IMAGE_BASE64 = 4 << 20
+ENDLESS_LIMIT = 1 << 30  # a client that never hangs up still ends the answer
 
 
 def make_certificates(state):
@@ -151,13 +157,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def send_body(self, status, body, content_type="application/json;charset=utf-8"):
+    def send_body(self, status, body, content_type="application/json;charset=utf-8", trickle=0.0):
         data = body.encode("utf-8") if isinstance(body, str) else body
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        if not trickle:
+            self.wfile.write(data)
+            return
+        try:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(trickle)
+        except OSError:
+            self.close_connection = True  # the client gave up
+
+    def send_endless(self, status):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json;charset=utf-8")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b'{"words_result":[' + b'{"words":"x"},' * 4096
+        sent = 0
+        try:
+            while sent < ENDLESS_LIMIT:
+                self.wfile.write(chunk)
+                sent += len(chunk)
+        except OSError:
+            pass  # the client hung up, as it should
 
     def send_json(self, status, value):
         self.send_body(status, json.dumps(value, ensure_ascii=False))
@@ -197,14 +227,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if rule.get("delay"):
                 time.sleep(float(rule["delay"]))
             status = int(rule.get("status", 200))
+            if rule.get("endless"):
+                self.send_endless(status)
+                return
             answer = rule.get("json")
             if url.path == TOKEN_PATH and isinstance(answer, dict) and answer.get("access_token"):
                 with state.lock:
                     state.tokens.add(answer["access_token"])  # scripted tokens are valid too
+            trickle = float(rule.get("trickle", 0))
             if "json" in rule:
-                self.send_json(status, rule["json"])
+                body = json.dumps(rule["json"], ensure_ascii=False)
+                self.send_body(status, body, trickle=trickle)
             else:
-                self.send_body(status, rule.get("body", ""), "text/html")
+                self.send_body(status, rule.get("body", ""), "text/html", trickle=trickle)
             return
         self.builtin(method, url.path, query, form)
 
@@ -243,6 +278,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if query.get("access_token") not in state.tokens:
             self.send_json(200, {"error_code": 110,
                                  "error_msg": "Access token invalid or no longer valid"})
+            return
+        if len(form.get("image", "")) > MAX_IMAGE_BASE64:
+            self.send_json(200, {"error_code": 216202, "error_msg": "image size error"})
             return
         text = picture_text(form)
         if text is None:

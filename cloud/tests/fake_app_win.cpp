@@ -69,8 +69,12 @@ void BuildAppEnvironment() {}
 void LoadAppSettings() {}
 bool WriteSetting(const wchar_t*, const wchar_t*, int) { return true; }
 
+// The whole text-table interface, for the same reason as the diagnostics below.
 std::wstring LookupText(const wchar_t* key) { return Find(texts, key); }
 std::wstring LookupMessage(const wchar_t* key) { return Find(messages, key); }
+std::wstring TextTableFile() { return L""; }
+void SetTextTableFile(const std::wstring&) {}
+std::wstring LookupTableValue(const std::wstring&, const wchar_t*, const wchar_t*) { return L""; }
 
 int ShowMessage(const wchar_t* key, HWND_ owner, unsigned style, const wchar_t* defaultText) {
     std::wstring text = Find(messages, key);

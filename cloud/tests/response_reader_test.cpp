@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
+#include <json/writer.h>
 
+#include <cstdint>
 #include <map>
 
 #include "response_reader.h"
+#include "service_documents.h"
 
 namespace {
 
@@ -86,12 +89,103 @@ TEST(ReadServiceAnswer, ServiceErrorCodeShowsKeyedMessageWithFallback) {
     EXPECT_EQ(r.message->key, L"AIPError-3");
 }
 
-TEST(ReadServiceAnswer, NotJsonGivesResultWithoutLines) {
-    // The client passes on whatever the reader made of a non-JSON body: null.
-    AnswerReading r = ReadServiceAnswer(Json::Value(), GeneralTextCloud, GeneralText, true, Lookup);
+TEST(ReadServiceAnswer, ClientFailureDocumentsShowTheirCause) {
+    struct Case {
+        Json::Value answer;
+        const wchar_t* key;
+        unsigned style;
+        const wchar_t* argument;  // nullptr: not formatted
+    } cases[] = {
+        {Json::Value(), L"JsonFormatErr", 64, L"the answer is not a JSON object"},
+        {Parse(R"(["x"])"), L"JsonFormatErr", 64, L"the answer is not a JSON object"},
+        {UnreadableAnswerDocument("* Line 1, Column 1\n  Syntax error"), L"JsonFormatErr", 64,
+         L"* Line 1, Column 1\n  Syntax error"},
+        {HttpFailureDocument(502), L"ServiceHttpError", 16, L"502"},
+        {TokenFailureDocument("unknown client id", false), L"TokenRequestFailed", 16, L"unknown client id"},
+        {TokenFailureDocument("unknown client id", true), L"NoServiceCredentials", 16, nullptr},
+        {TransportFailureDocument(kAnswerTooLargeCode), L"ServiceAnswerTooLarge", 16, nullptr},
+        {PictureTooLargeDocument(), L"AIPError216202", 16, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStyledString());
+        AnswerReading r = ReadServiceAnswer(c.answer, GeneralTextCloud, GeneralText, true, Lookup);
+        EXPECT_EQ(r.result, nullptr);
+        ASSERT_TRUE(r.message);
+        EXPECT_EQ(r.message->key, c.key);
+        EXPECT_EQ(r.message->style, c.style);
+        EXPECT_EQ(r.message->formatted, c.argument != nullptr);
+        if (c.argument) {
+            EXPECT_EQ(r.message->argument, c.argument);
+        }
+    }
+}
+
+TEST(ReadServiceAnswer, NumbersBeyondTheirRangeNeverThrow) {
+    // Codes keep their value (or the nearest 64-bit bound) and stay errors.
+    struct Case {
+        const char* json;
+        const wchar_t* key;
+    } cases[] = {
+        {R"({"error_code":4294967296})", L"AIPError4294967296"},
+        {R"({"error_code":18446744073709551615})", L"AIPError9223372036854775807"},
+        {R"({"error_code":-1e300})", L"AIPError-9223372036854775808"},
+        {R"({"curl_error_code":4294967324})", L"CURL_FAILED"},  // 2^32 + 28 is not a time-out
+    };
+    for (const Case& c : cases) {
+        AnswerReading r = Read(c.json, GeneralTextCloud, GeneralText);
+        EXPECT_EQ(r.result, nullptr) << c.json;
+        ASSERT_TRUE(r.message) << c.json;
+        EXPECT_EQ(r.message->key, c.key);
+    }
+
+    // Counts, directions and positions beyond 32 bits are held at the bound;
+    // the text is kept.
+    AnswerReading r = Read(R"({"words_result_num":4294967296,"direction":-1e20,"language":1.5,
+        "words_result":[{"words":"x","location":{"height":99999999999,"left":-99999999999,"top":0,"width":1}}]})",
+                           GeneralTextCloud, GeneralText);
     ASSERT_NE(r.result, nullptr);
-    EXPECT_TRUE(r.result->lines.empty());
-    EXPECT_FALSE(r.message);
+    EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"x"});
+    EXPECT_EQ(r.result->wordsResultNum, INT32_MAX);
+    EXPECT_EQ(r.result->direction, INT32_MIN);
+    EXPECT_EQ(r.result->language, 1);
+    ASSERT_EQ(r.result->locations.size(), 1u);
+    EXPECT_EQ(r.result->locations[0].height, INT32_MAX);
+    EXPECT_EQ(r.result->locations[0].left, INT32_MIN);
+
+    r = Read(R"({"result":{"bank_card_number":"1","bank_card_type":1e40}})", BankCard, BankCard);
+    ASSERT_NE(r.result, nullptr);
+    EXPECT_EQ(r.result->bankCardType, INT32_MAX);
+}
+
+TEST(AnswerDocument, OnlyJsonObjectsWithSuccessOrAServiceErrorPassAsAnswers) {
+    const Json::Value words = Parse(R"({"words_result":[{"words":"a"}]})");
+    const Json::Value serviceError = Parse(R"({"error_code":282000,"error_msg":"internal error"})");
+    struct Case {
+        const char* name;
+        long status;
+        bool parsed;
+        Json::Value body;
+        Json::Value expected;
+    } cases[] = {
+        {"200 with words", 200, true, words, words},
+        {"500 with a service error", 500, true, serviceError, serviceError},
+        {"502 proxy page", 502, false, Json::Value(), HttpFailureDocument(502)},
+        {"404 with an object but no error", 404, true, words, HttpFailureDocument(404)},
+        {"503 with error_code 0", 503, true, Parse(R"({"error_code":0})"), HttpFailureDocument(503)},
+        {"200 not JSON", 200, false, Json::Value(), UnreadableAnswerDocument("bad token")},
+        {"200 an array", 200, true, Parse("[1]"), UnreadableAnswerDocument("not a JSON object")},
+        {"200 a number", 200, true, Json::Value(5), UnreadableAnswerDocument("not a JSON object")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnswerDocument(c.status, c.parsed, c.body, "bad token"), c.expected) << c.name;
+}
+
+TEST(AnswerDocument, TokenFailuresCarryTheServiceDescription) {
+    EXPECT_EQ(TokenAnswerFailure(401, Parse(R"({"error":"invalid_client","error_description":"unknown client id"})"), false),
+              TokenFailureDocument("unknown client id", false));
+    EXPECT_EQ(TokenAnswerFailure(400, Parse(R"({"error":"invalid_client"})"), true),
+              TokenFailureDocument("invalid_client", true));
+    EXPECT_EQ(TokenAnswerFailure(502, Json::Value(), false), TokenFailureDocument("HTTP 502", false));
 }
 
 TEST(ReadServiceAnswer, GeneralLinesKeepEmptyWordsAndOptionalDetails) {

@@ -9,6 +9,7 @@
 #include "form_encoding.h"
 #include "ocr_runner.h"
 #include "response_parser.h"
+#include "service_documents.h"
 #include "service_double.h"
 #include "test_pictures.h"
 #include "test_support.h"
@@ -300,10 +301,8 @@ TEST_F(RunnerTest, TransportFailureMessages) {
 TEST_F(RunnerTest, ServiceAndFormatErrorsAreShownByKey) {
     service_double::Script(R"([
         {"path":"/rest/2.0/ocr/v1/general_basic","json":{"error_code":17,"error_msg":"Open api daily request limit reached"}},
-        {"path":"/rest/2.0/ocr/v1/general_basic","json":{"words_result":"not a list"}},
-        {"path":"/rest/2.0/ocr/v1/general_basic","status":500,"body":"<html>oops</html>"}])");
+        {"path":"/rest/2.0/ocr/v1/general_basic","json":{"words_result":"not a list"}}])");
     std::string a = Picture("a.png", "text");
-    Run({a}, GeneralText);
     Run({a}, GeneralText);
     Run({a}, GeneralText);
 
@@ -315,12 +314,98 @@ TEST_F(RunnerTest, ServiceAndFormatErrorsAreShownByKey) {
     EXPECT_EQ(shown[1].key, L"JsonFormatErr");
     EXPECT_EQ(shown[1].text.rfind(L"bad answer: ", 0), 0u) << shown[1].text;
     EXPECT_NE(shown[1].text.find(L"words_result"), std::wstring::npos) << shown[1].text;
-
-    // A body that is not JSON is a result without lines, shown as "OCRNone".
-    ASSERT_EQ(window.got.size(), 3u);
+    ASSERT_EQ(window.got.size(), 2u);
     EXPECT_FALSE(window.got[0].hasResult);
     EXPECT_FALSE(window.got[1].hasResult);
-    ASSERT_TRUE(window.got[2].hasResult);
-    EXPECT_TRUE(window.got[2].lines.empty());
     EXPECT_EQ(ResultText(OcrResult{}, GeneralText), L"(no text)");
+}
+
+TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
+    // Each batch: the first picture meets the answer, so the run ends there
+    // with one message; no picture ever gets an empty text in its place.
+    struct Case {
+        const char* name;
+        const char* rules;
+        const wchar_t* key;
+        bool withoutCredentials;
+    } cases[] = {
+        {"code beyond 32 bits", R"([{"path":"/rest/2.0/ocr/v1/general_basic","json":{"error_code":4294967296}}])",
+         L"AIPError4294967296", false},
+        {"proxy error page", R"([{"path":"/rest/2.0/ocr/v1/general_basic","status":502,"body":"<html>Bad Gateway</html>"}])",
+         L"ServiceHttpError", false},
+        {"not JSON", R"([{"path":"/rest/2.0/ocr/v1/general_basic","body":"<html>login first</html>"}])",
+         L"JsonFormatErr", false},
+        {"answer without end", R"([{"path":"/rest/2.0/ocr/v1/general_basic","endless":true}])",
+         L"ServiceAnswerTooLarge", false},
+        {"token refused", R"([{"path":"/oauth/2.0/token","status":401,
+            "json":{"error":"invalid_client","error_description":"unknown client id"}}])", L"TokenRequestFailed", false},
+        {"no credentials", R"([{"path":"/oauth/2.0/token","status":401,
+            "json":{"error":"invalid_client","error_description":"unknown client id"}}])", L"NoServiceCredentials", true},
+    };
+    fake_app::SetMessages({{L"ServiceHttpError", L"HTTP %s"}, {L"TokenRequestFailed", L"token: %s"},
+                           {L"JsonFormatErr", L"bad answer: %s"}});
+    std::string a = Picture("a.png", "one"), b = Picture("b.png", "two");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_double::Reset();
+        window.got.clear();
+        Environment().apiKey = c.withoutCredentials ? "" : "key";
+        service_double::Script(c.rules);
+        Run({a, b}, GeneralText);
+        ASSERT_EQ(window.got.size(), 1u);
+        EXPECT_FALSE(window.got[0].hasResult);
+        auto shown = fake_app::TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].key, c.key);
+        EXPECT_EQ(shown[0].style, shown[0].key == L"JsonFormatErr" ? 64u : 16u);  // as the other format errors
+        if (shown[0].key == L"ServiceHttpError") {
+            EXPECT_EQ(shown[0].text, L"HTTP 502");
+        }
+        if (shown[0].key == L"TokenRequestFailed") {
+            EXPECT_EQ(shown[0].text, L"token: unknown client id");
+        }
+    }
+    Environment().apiKey = "key";
+
+    // A token lifetime beyond every range is no failure at all.
+    service_double::Reset();
+    window.got.clear();
+    service_double::Script(R"([{"path":"/oauth/2.0/token","json":{"access_token":"t","expires_in":18446744073709551615}}])");
+    Run({a}, GeneralText);
+    ASSERT_EQ(window.got.size(), 1u);
+    EXPECT_EQ(window.got[0].lines, std::vector<std::wstring>{L"one"});
+    EXPECT_TRUE(fake_app::TakeShownMessages().empty());
+}
+
+TEST_F(RunnerTest, PictureOverTheServiceLimitIsRefusedWithoutUpload) {
+    std::string big = Picture("big.png", std::string(kMaxUploadPictureBytes + 1, 'x'));
+    Run({big}, BankCard);
+    ASSERT_EQ(window.got.size(), 1u);
+    EXPECT_FALSE(window.got[0].hasResult);
+    auto shown = fake_app::TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].key, L"AIPError216202");
+    EXPECT_TRUE(runner.errorKey.empty());
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+}
+
+TEST_F(RunnerTest, GoingAwayCancelsTheBatchWithinSeconds) {
+    service_double::Script(R"([{"path":"/rest/2.0/ocr/v1/general_basic","times":4,"delay":30,"json":{}}])");
+    std::vector<std::string> batch;
+    for (int i = 0; i < 4; ++i) batch.push_back(Picture("p" + std::to_string(i) + ".png", "text"));
+    auto worker = std::make_unique<OcrRunner>();
+    worker->resultWindow = window.hwnd;
+    ASSERT_TRUE(worker->StartRun(batch, GeneralText));
+    // Until the first picture is on its way.
+    for (int i = 0; i < 100 && service_double::Requests().size() < 2; ++i) Sleep(100);
+    ASSERT_EQ(service_double::Requests().size(), 2u);
+
+    DWORD start = GetTickCount();
+    worker.reset();
+    EXPECT_LT(GetTickCount() - start, 10000u) << "the exit waited for the transfer";
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral}));
+    EXPECT_TRUE(window.got.empty());
+    EXPECT_TRUE(fake_app::TakeShownMessages().empty());
 }

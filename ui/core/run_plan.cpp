@@ -11,11 +11,14 @@ size_t FindJobIndex(const std::vector<std::string>& paths, std::string_view path
 
 bool IsBatch(size_t pictures, int mode) { return mode != IdCardOcr && pictures > 1; }
 
-ResultPlan PlanResult(const std::vector<std::string>& paths, std::string_view path, int mode, bool merged) {
+ResultPlan PlanResult(const std::vector<std::string>& paths, std::string_view path, int mode, bool merged,
+                      size_t delivered) {
     ResultPlan plan;
     plan.total = paths.size();
     // An identity-card run answers once, for its last picture.
-    size_t index = mode == IdCardOcr && !paths.empty() ? paths.size() - 1 : FindJobIndex(paths, path);
+    size_t index = mode == IdCardOcr && !paths.empty()                  ? paths.size() - 1
+                   : delivered < paths.size() && paths[delivered] == path ? delivered
+                                                                          : FindJobIndex(paths, path);
     plan.finished = index + 1;
     // A path the list does not hold counts past the end: the run is over.
     plan.complete = plan.finished >= plan.total;

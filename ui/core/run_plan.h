@@ -20,7 +20,11 @@ struct ResultPlan {
     bool batchText = false;       // the text is saved or merged (a batch outside identity-card mode)
     bool finishMerged = false;    // complete merged batch: page 4 with the merged text
 };
-ResultPlan PlanResult(const std::vector<std::string>& paths, std::string_view path, int mode, bool merged);
+// delivered: results the window has had in this run before this one. The
+// runner answers in list order, so that is the picture's place whenever the
+// entry there is this path; a picture listed twice is then counted twice.
+ResultPlan PlanResult(const std::vector<std::string>& paths, std::string_view path, int mode, bool merged,
+                      size_t delivered);
 
 // A batch: more than one picture outside identity-card mode.
 bool IsBatch(size_t pictures, int mode);

@@ -78,7 +78,7 @@ TEST_F(IntakeTest, DropDuringARunLeavesTheRunAlone) {
     Window w;
     ASSERT_TRUE(w.Click(L"Pic-OCR"));
     w.frame().jobPaths = {"running1.png", "running2.png"};
-    w.frame().fileTextMap["running1.png"] = L"r1.txt";
+    w.frame().fileTextMap[0] = L"r1.txt";
     w.frame().StartAnimation();
     EXPECT_GT(Drop(w.hwnd(), {P(L"new.png")}), 4);  // refused with a shake
     EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{"running1.png", "running2.png"}));

@@ -247,11 +247,6 @@ TEST_F(RunTest, ProofreadingAListRowRewritesItsFileWithOneByteOrderMark) {
     auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
     auto diffOf = [&](int row) { return w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"btnDiff"); };
 
-    // Not in this build until the proof-read dialog is plugged in.
-    ASSERT_TRUE(diffOf(0)->Activate());
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].key, L"NotInThisBuild");
-
     std::vector<std::wstring> seen;
     int edits = 0;
     Plugins().proofread = [&](HWND, const std::wstring& picture, const std::wstring& text) {
@@ -364,4 +359,169 @@ TEST_F(RunTest, ScannedPagesAreRecognisedWhenTheScannerCloses) {
     SetEnvironmentVariableA("KOVA_TWAIN_PAGES", nullptr);
     EXPECT_FALSE(FileExists(page)) << "the pages go with the main window";
     EXPECT_TRUE(DeleteFileW(dsm.c_str())) << "the manager was unloaded with the window";
+}
+
+namespace {
+
+toolkit::CControlUI* DiffButton(Window& w, int row) {
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    return w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"btnDiff");
+}
+
+// Records what each proof-read opening was given; hands back `answer`.
+struct ProofreadRecorder {
+    std::vector<std::wstring> texts;
+    std::wstring answer;
+    void Install() {
+        Plugins().proofread = [this](HWND, const std::wstring&, const std::wstring& text) {
+            texts.push_back(text);
+            return answer.empty() ? text : answer;
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(RunTest, SameNamesAndARepeatedPictureEachKeepTheirOwnText) {
+    // Two folders with a picture of the same name, and the first picture
+    // again at the end of the list.
+    CreateDirectoryW(Profile().path(L"one").c_str(), nullptr);
+    CreateDirectoryW(Profile().path(L"two").c_str(), nullptr);
+    std::string first = WritePicture(L"one\\same.png", "from one");
+    std::string second = WritePicture(L"two\\same.png", "from two");
+    Window w;
+    RunPictures(w, {first, second, first});
+    ASSERT_FALSE(w.frame().IsBusy()) << "the run never ended";
+    EXPECT_EQ(w.Page(), BatchPage);
+    std::wstring folder = out + L"\\识别结果";
+    EXPECT_EQ(ReadFileBytes(folder + L"\\same.png.txt"), Utf16File(L"from one\r\n"));
+    EXPECT_EQ(ReadFileBytes(folder + L"\\same.png1.txt"), Utf16File(L"from two\r\n"));
+    EXPECT_EQ(ReadFileBytes(folder + L"\\same.png2.txt"), Utf16File(L"from one\r\n"));
+
+    // Each row opens its own file.
+    ProofreadRecorder proofread;
+    proofread.Install();
+    for (int row : {0, 1, 2}) ASSERT_TRUE(DiffButton(w, row)->Activate());
+    EXPECT_EQ(proofread.texts, (std::vector<std::wstring>{L"from one\r\n", L"from two\r\n", L"from one\r\n"}));
+    ASSERT_EQ(w.frame().fileTextMap.size(), 3u);
+    EXPECT_EQ(w.frame().fileTextMap[2], folder + L"\\same.png2.txt");
+}
+
+TEST_F(RunTest, RunThatCannotStartEndsAtOnce) {
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    w.frame().AddImage(WritePicture(L"a.png", "text"));
+    w.frame().RefreshIntakePage();
+    w.frame().runner.resultWindow = nullptr;  // the runner refuses every start
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    EXPECT_FALSE(w.frame().IsBusy());
+    EXPECT_TRUE(w.Control(L"buttonOCR")->IsEnabled());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"RunNotStarted");
+    ASSERT_TRUE(w.Click(L"Back"));  // not refused as during a run
+    EXPECT_TRUE(Messages().size() == 1u);
+    w.frame().runner.resultWindow = w.hwnd();
+}
+
+TEST_F(RunTest, UnwritableSavePathNamesTheFilesAndKeepsTheTexts) {
+    // A file where the folder should go: nothing can be created below it.
+    ASSERT_TRUE(testing_support::WriteFileBytes(Profile().path(L"blocker"), "x"));
+    Settings().savePath = Profile().path(L"blocker\\out");
+    Window w;
+    RunPictures(w, {WritePicture(L"a.png", "alpha"), WritePicture(L"b.png", "beta")});
+    EXPECT_EQ(w.Page(), BatchPage);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"SaveTextFailed");
+    EXPECT_EQ(Messages()[0].style, 16u);
+    std::wstring folder = Profile().path(L"blocker\\out\\识别结果");
+    EXPECT_NE(Messages()[0].text.find(folder + L"\\a.png.txt"), std::wstring::npos) << Messages()[0].text;
+    EXPECT_NE(Messages()[0].text.find(folder + L"\\b.png.txt"), std::wstring::npos) << Messages()[0].text;
+
+    // The list rows still open the texts.
+    ProofreadRecorder proofread;
+    proofread.Install();
+    ASSERT_TRUE(DiffButton(w, 1)->Activate());
+    EXPECT_EQ(proofread.texts, std::vector<std::wstring>{L"beta\r\n"});
+}
+
+TEST_F(RunTest, ProofreadFilesHeldByOtherProgramsAreNeverEmptiedOrLost) {
+    Window w;
+    RunPictures(w, {WritePicture(L"p1.png", "first"), WritePicture(L"p2.png", "second")});
+    ASSERT_EQ(w.Page(), BatchPage);
+    std::wstring folder = out + L"\\识别结果";
+    std::wstring file = folder + L"\\p1.png.txt";
+    ProofreadRecorder proofread;
+    proofread.Install();
+    proofread.answer = L"edited";
+
+    // A sync client reads and writes the file, sharing both but not deletion:
+    // the text is read all the same; replacing the file fails and says so,
+    // the file keeps its text and the edit is not lost.
+    HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(DiffButton(w, 0)->Activate());
+    EXPECT_EQ(proofread.texts, std::vector<std::wstring>{L"first\r\n"});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"EditNotSaved");
+    CloseHandle(holder);
+    EXPECT_EQ(ReadFileBytes(file), Utf16File(L"first\r\n"));
+    std::vector<std::wstring> entries = FolderEntries(folder);
+    EXPECT_EQ(entries.size(), 2u) << "a temporary file was left behind: " << testing::PrintToString(entries);
+
+    // The next opening starts from the edit, and this time it is saved.
+    proofread.answer = L"edited again";
+    ASSERT_TRUE(DiffButton(w, 0)->Activate());
+    EXPECT_EQ(proofread.texts.back(), L"edited");
+    EXPECT_EQ(ReadFileBytes(file), Utf16File(L"edited again"));
+    EXPECT_EQ(FolderEntries(folder).size(), 2u);
+
+    // A file nobody may read is an error, not an empty text to edit.
+    Messages().clear();
+    std::wstring other = folder + L"\\p2.png.txt";
+    HANDLE locked = CreateFileW(other.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(DiffButton(w, 1)->Activate());
+    CloseHandle(locked);
+    EXPECT_EQ(proofread.texts.size(), 2u) << "the dialog opened without the text";
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"ReadTextFailed");
+    EXPECT_EQ(ReadFileBytes(other), Utf16File(L"second\r\n"));
+}
+
+TEST_F(RunTest, MergedBatchKeepsWhatCameBeforeAFailingPicture) {
+    Settings().remindMergeBatch = 1;
+    Window w;
+    WhenDialogAppears([](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"optMerge")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    RunPictures(w, {WritePicture(L"m1.png", "one"), WritePicture(L"m2.png", "two"),
+                    WritePicture(L"bad.png", kNotAPicture), WritePicture(L"m4.png", "four")});
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"one\r\n\r\ntwo\r\n\r\n");
+    EXPECT_EQ(w.frame().lastResultText, L"one\r\n\r\ntwo\r\n\r\n");
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0].key, L"AIPError216201");
+    EXPECT_EQ(Messages()[1].key, L"MergeStopped");
+    EXPECT_NE(Messages()[1].text.find(L"bad.png"), std::wstring::npos) << Messages()[1].text;
+}
+
+TEST_F(RunTest, ClosingDuringABatchEndsTheProgramWithinSeconds) {
+    service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic", "times": 3, "delay": 30, "json": {}}])");
+    DWORD start = 0;
+    {
+        Window w;
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        for (const wchar_t* name : {L"s1.png", L"s2.png", L"s3.png"}) w.frame().AddImage(WritePicture(name, "slow"));
+        w.frame().RefreshIntakePage();
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        for (int i = 0; i < 100 && service_double::Requests().size() < 2; ++i) Pump(200);
+        ASSERT_EQ(service_double::Requests().size(), 2u);  // the first picture is on its way
+        start = GetTickCount();
+    }  // the window goes, and with it its runner
+    EXPECT_LT(GetTickCount() - start, 10000u) << "the exit waited for the upload";
+    Json::Value requests = service_double::Requests();
+    EXPECT_EQ(requests.size(), 2u) << "pictures were sent after the exit";
+    EXPECT_TRUE(Messages().empty());
 }

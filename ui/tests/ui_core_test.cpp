@@ -84,43 +84,51 @@ TEST(Navigation, LeavingTheResultPages) {
 
 TEST(RunPlan, WhereAFinishedPictureStands) {
     std::vector<std::string> three{"C:\\p\\a.png", "C:\\p\\b.jpg", "C:\\p\\c.bmp"};
-    ResultPlan first = PlanResult(three, "C:\\p\\a.png", PicOcr, false);
+    ResultPlan first = PlanResult(three, "C:\\p\\a.png", PicOcr, false, 0);
     EXPECT_EQ(first.finished, 1u);
     EXPECT_FALSE(first.complete);
     EXPECT_TRUE(first.batchText);
     EXPECT_FALSE(first.listBatch);
 
-    ResultPlan last = PlanResult(three, "C:\\p\\c.bmp", PicOcr, false);
+    ResultPlan last = PlanResult(three, "C:\\p\\c.bmp", PicOcr, false, 2);
     EXPECT_TRUE(last.complete);
     EXPECT_TRUE(last.listBatch);
     EXPECT_FALSE(last.showResultPage);
     EXPECT_FALSE(last.finishMerged);
 
-    ResultPlan merged = PlanResult(three, "C:\\p\\c.bmp", PicOcr, true);
+    ResultPlan merged = PlanResult(three, "C:\\p\\c.bmp", PicOcr, true, 2);
     EXPECT_TRUE(merged.finishMerged);
     EXPECT_FALSE(merged.listBatch);
 
-    ResultPlan single = PlanResult({"x.png"}, "x.png", BankCardOcr, false);
+    ResultPlan single = PlanResult({"x.png"}, "x.png", BankCardOcr, false, 0);
     EXPECT_TRUE(single.complete);
     EXPECT_TRUE(single.showResultPage);
     EXPECT_FALSE(single.batchText);  // one picture: nothing goes to disk
 }
 
 TEST(RunPlan, DuplicatesAndIdentityCards) {
-    // The same picture twice: the first entry matches, so its message never
-    // completes the run; the last distinct path does.
-    std::vector<std::string> dup{"a.png", "a.png", "b.png"};
-    EXPECT_EQ(PlanResult(dup, "a.png", PicOcr, false).finished, 1u);
-    EXPECT_TRUE(PlanResult(dup, "b.png", PicOcr, false).complete);
+    // The same picture twice, also last: each answer counts for its own place
+    // and the last one completes the run.
+    for (const std::vector<std::string>& dup : {std::vector<std::string>{"a.png", "a.png", "b.png"},
+                                                std::vector<std::string>{"a.png", "b.png", "a.png"}}) {
+        for (size_t delivered = 0; delivered < dup.size(); ++delivered) {
+            ResultPlan plan = PlanResult(dup, dup[delivered], PicOcr, false, delivered);
+            EXPECT_EQ(plan.finished, delivered + 1) << dup[2] << delivered;
+            EXPECT_EQ(plan.complete, delivered == 2) << dup[2] << delivered;
+        }
+    }
 
     // An identity-card run answers once, whatever path it names.
-    ResultPlan card = PlanResult({"front.jpg", "front.jpg"}, "front.jpg", IdCardOcr, false);
+    ResultPlan card = PlanResult({"front.jpg", "front.jpg"}, "front.jpg", IdCardOcr, false, 0);
     EXPECT_TRUE(card.complete);
     EXPECT_TRUE(card.showResultPage);
     EXPECT_FALSE(card.batchText);
 
-    // A path the list does not hold ends the run rather than leaving it busy.
-    EXPECT_TRUE(PlanResult(dup, "elsewhere.png", PicOcr, false).complete);
+    // An answer out of order is placed by its path; a path the list does not
+    // hold ends the run rather than leaving it busy.
+    std::vector<std::string> three{"a.png", "b.png", "c.png"};
+    EXPECT_EQ(PlanResult(three, "b.png", PicOcr, false, 0).finished, 2u);
+    EXPECT_TRUE(PlanResult(three, "elsewhere.png", PicOcr, false, 0).complete);
 }
 
 TEST(RunPlan, BatchTextFileNames) {
@@ -203,6 +211,11 @@ TEST(OutputFolder, FreeNameRule) {
     auto exists = [&](const std::wstring& p) { return taken.count(p) != 0; };
     EXPECT_EQ(FirstFreeOutputFolder(L"D:\\out", L"r", exists), L"D:\\out\\r2");
     EXPECT_EQ(FirstFreeOutputFolder(L"D:\\other", L"r", exists), L"D:\\other\\r");
+
+    // Text files: the number goes between the picture's name and ".txt".
+    taken = {L"D:\\out\\a.png.txt", L"D:\\out\\a.png1.txt"};
+    EXPECT_EQ(FirstFreeTextFile(L"D:\\out", L"a.png", exists), L"D:\\out\\a.png2.txt");
+    EXPECT_EQ(FirstFreeTextFile(L"D:\\out\\", L"b.png", exists), L"D:\\out\\b.png.txt");
 }
 
 TEST(SettingsValues, HotKeyAndImageSizes) {

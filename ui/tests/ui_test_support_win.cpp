@@ -54,6 +54,11 @@ const texttable::Records kMessages = {
     {"ImageSizeIsZero", "图片是空的。"},
     {"SavePathNotExist", "保存目录不存在。"},
     {"AIPError216201", "图片格式错误。"},
+    {"RunNotStarted", "识别没有开始。"},
+    {"SaveTextFailed", "无法写入：%s"},
+    {"ReadTextFailed", "无法读取：%s"},
+    {"EditNotSaved", "修改未保存：%s"},
+    {"MergeStopped", "在“%s”处停止。"},
 };
 
 void WriteTextTable(const std::wstring& file) {

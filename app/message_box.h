@@ -1,5 +1,6 @@
 // Message boxes by text-table key. Style values: 64 information, 16 error,
-// 32 warning, 4 yes/no. Results: 6 yes, 7 close/no, 12 left button.
+// 32 warning, 4 yes/no, 3 yes/no/cancel. Results: 6 yes, 7 close/no,
+// 12 left button; 3 answers 6 yes, 7 no or 2 cancel.
 #pragma once
 #include <functional>
 #include <string>

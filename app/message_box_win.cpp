@@ -26,7 +26,15 @@ int Show(const wchar_t* key, HWND owner, unsigned style, const std::wstring& tex
     MessageDialogTexts texts;
     texts.caption = LookupMessage(L"Title");
     texts.text = text;
-    return RunMessageDialog(owner, texts, style);
+    if ((style & MB_TYPEMASK) != MB_YESNOCANCEL) return RunMessageDialog(owner, texts, style);
+    // Yes, No and Cancel: "btnYes" answers yes, "btnLeft" no, and the
+    // closing buttons (the bottom one and the caption's) cancel.
+    texts.yesText = LookupMessage(L"AnswerYes");
+    texts.leftText = LookupMessage(L"AnswerNo");
+    if (texts.yesText.empty()) texts.yesText = L"是";
+    if (texts.leftText.empty()) texts.leftText = L"否";
+    int answer = RunMessageDialog(owner, texts, (style & ~unsigned(MB_TYPEMASK)) | unsigned(MB_YESNO));
+    return answer == kMessageYes ? IDYES : answer == kMessageLeft ? IDNO : IDCANCEL;
 }
 
 }  // namespace

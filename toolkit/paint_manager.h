@@ -16,6 +16,9 @@ namespace toolkit {
 
 // Window message a tray icon reports its mouse messages with (lParam = mouse message).
 constexpr UINT WM_TRAY_NOTIFY = 2708;
+// The taskbar's "TaskbarCreated" message: a window with a tray icon adds it
+// again when it arrives.
+UINT TaskbarCreatedMessage();
 
 struct WindowLayoutInfo;   // the attributes of a layout's <Window> element
 

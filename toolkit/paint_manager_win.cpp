@@ -525,8 +525,17 @@ HBITMAP CPaintManagerUI::GetImageBitmap(const std::wstring& file) {
 
 // ---- tray icon ----
 
+// Broadcast by the taskbar when it is created again (Explorer restarted):
+// the notification area is new and empty then.
+UINT TaskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 void CPaintManagerUI::AddTrayIcon() {
     if (!hwnd_ || trayAdded_) return;
+    // An elevated program must let the taskbar's message through.
+    ChangeWindowMessageFilterEx(hwnd_, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
     NOTIFYICONDATAW nid{};
     nid.cbSize = sizeof nid;
     nid.hWnd = hwnd_;
@@ -687,6 +696,11 @@ void CPaintManagerUI::DispatchMouse(int type, POINT pt, WPARAM wParam, LPARAM lP
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (!hwnd_) return false;
+    if (msg == TaskbarCreatedMessage() && msg != 0 && trayIcon_ && root_) {
+        // The old icon went with the old taskbar; the window still sees the message.
+        trayAdded_ = false;
+        AddTrayIcon();
+    }
     for (auto* filter : std::vector<IMessageFilterUI*>(filters_)) {
         bool handled = false;
         LRESULT r = filter->MessageHandler(msg, wParam, lParam, handled);

@@ -20,6 +20,12 @@ bool BindWebEngine();
 void wkeSetZoomFactor(wkeWebView view, float factor);
 float wkeGetZoomFactor(wkeWebView view);
 
+namespace notify {
+// Ctrl+mouse wheel over a web view: the host zooms (wParam: the wheel delta
+// as a signed short).
+inline constexpr wchar_t kZoomWheel[] = L"zoomwheel";
+}  // namespace notify
+
 class CWkeWebkitUI : public CControlUI {
 public:
     ~CWkeWebkitUI() override;
@@ -34,6 +40,9 @@ public:
 
     void SetPos(RECT rc, bool needInvalidate = true) override;
     void DoPaint(HDC hdc, const RECT& rcPaint) override;
+    // Left-button drags and the wheel go to the view; Ctrl+wheel is
+    // reported to the window as notify::kZoomWheel.
+    void DoEvent(TEventUI& event) override;
 
 private:
     void ResizeView();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "toolkit/paint_manager.h"
+
 namespace toolkit {
 
 namespace {
@@ -16,6 +18,9 @@ struct WebEngine {
     void (*setZoom)(wkeWebView, float) = nullptr;
     float (*getZoom)(wkeWebView) = nullptr;
     void (*paint)(wkeWebView, HDC, int, int) = nullptr;
+    // Optional: an engine without them shows a picture that cannot be moved.
+    int (*mouse)(wkeWebView, unsigned, int, int, unsigned) = nullptr;
+    int (*wheel)(wkeWebView, int, int, int, unsigned) = nullptr;
 };
 
 WebEngine engine;
@@ -39,6 +44,8 @@ bool BindWebEngine() {
                Bind(module, "wkeRunJSW", bound.runScript) && Bind(module, "wkeSetZoomFactor", bound.setZoom) &&
                Bind(module, "wkeGetZoomFactor", bound.getZoom) && Bind(module, "wkePaintDC", bound.paint);
     if (!all) return false;
+    Bind(module, "wkeFireMouseEvent", bound.mouse);
+    Bind(module, "wkeFireMouseWheelEvent", bound.wheel);
     engine = bound;
     return true;
 }
@@ -88,6 +95,36 @@ void CWkeWebkitUI::ResizeView() {
 void CWkeWebkitUI::SetPos(RECT rc, bool needInvalidate) {
     CControlUI::SetPos(rc, needInvalidate);
     ResizeView();
+}
+
+void CWkeWebkitUI::DoEvent(TEventUI& event) {
+    const int x = event.ptMouse.x - pos_.left, y = event.ptMouse.y - pos_.top;
+    int changed = 0;
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+        if (view_ && engine.mouse) changed = engine.mouse(view_, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        break;
+    case UIEVENT_MOUSEMOVE:
+        if (view_ && engine.mouse) changed = engine.mouse(view_, WM_MOUSEMOVE, x, y, unsigned(event.wParam));
+        break;
+    case UIEVENT_BUTTONUP:
+        if (view_ && engine.mouse) changed = engine.mouse(view_, WM_LBUTTONUP, x, y, 0);
+        break;
+    case UIEVENT_SCROLLWHEEL: {
+        const short delta = GET_WHEEL_DELTA_WPARAM(event.wParam);
+        const unsigned keys = GET_KEYSTATE_WPARAM(event.wParam);
+        if (keys & MK_CONTROL) {
+            if (manager_) manager_->SendNotify(this, notify::kZoomWheel, WPARAM(delta));
+            return;
+        }
+        if (view_ && engine.wheel) changed = engine.wheel(view_, x, y, delta, keys);
+        break;
+    }
+    default:
+        CControlUI::DoEvent(event);
+        return;
+    }
+    if (changed) Invalidate();
 }
 
 void CWkeWebkitUI::DoPaint(HDC hdc, const RECT& rcPaint) {

@@ -1,7 +1,10 @@
 // CDiffDlg: the proof-read dialog. The picture, shown by the web view from
 // the page "image.html" of the program folder, sits beside its recognised
-// text for correction. Only the close button hands the edited text back;
-// every other way of closing leaves the text as it was passed in.
+// text for correction. Closing it as a user does (the close button, Esc,
+// Alt+F4 or the system menu) with an edited text asks whether to keep the
+// edit: Yes hands the edited text back, No the text as it was passed in,
+// Cancel keeps the dialog open. A close request from the program itself
+// leaves the text as it was passed in.
 #pragma once
 #include <string>
 
@@ -31,8 +34,14 @@ protected:
     void Init() override;
     void OnWindowInit() override;
     void OnClick(toolkit::TNotifyUI& msg) override;
+    void Notify(toolkit::TNotifyUI& msg) override;
+    LRESULT ResponseDefaultKeyEvent(WPARAM key) override;
+    LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
 private:
+    // Closes the dialog unless the user, asked about an edited text, wants
+    // to stay; takes the edited text when the answer is Yes.
+    void CloseAsking(UINT result);
     void ApplyZoom(double step);
     void Undo();
 

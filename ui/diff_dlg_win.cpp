@@ -96,9 +96,7 @@ void CDiffDlg::OnWindowInit() {
 void CDiffDlg::OnClick(TNotifyUI& msg) {
     const std::wstring& name = msg.pSender->GetName();
     if (name == L"btnClose") {
-        CControlUI* box = Find(L"ocrText");
-        if (box && box->GetText() != shownText_) resultText_ = box->GetText();
-        Close();
+        CloseAsking(IDOK);
     } else if (name == L"btnMax") {
         SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     } else if (name == L"btnRestore") {
@@ -112,6 +110,43 @@ void CDiffDlg::OnClick(TNotifyUI& msg) {
     } else if (name == L"Undo") {
         Undo();
     }
+}
+
+// Ctrl+wheel over the picture zooms like the buttons, wheel up enlarging;
+// the wheel stops at the smallest step instead of making the picture vanish.
+void CDiffDlg::Notify(TNotifyUI& msg) {
+    if (msg.sType == notify::kZoomWheel && msg.pSender && msg.pSender == webControl_) {
+        const bool larger = short(msg.wParam) > 0;
+        if (larger || zoomFactor_ > 0.15f) ApplyZoom(larger ? 0.1 : -0.1);
+        return;
+    }
+    CSmallDialog::Notify(msg);
+}
+
+void CDiffDlg::CloseAsking(UINT result) {
+    CControlUI* box = Find(L"ocrText");
+    if (box && box->GetText() != shownText_) {
+        switch (ShowMessage(L"SaveOCRText", hwnd_, MB_YESNOCANCEL | 32)) {
+        case IDYES: resultText_ = box->GetText(); break;
+        case IDNO: break;
+        default: return;  // stay and go on editing
+        }
+    }
+    Close(result);
+}
+
+LRESULT CDiffDlg::ResponseDefaultKeyEvent(WPARAM key) {
+    if (key != VK_ESCAPE) return FALSE;
+    CloseAsking(IDCANCEL);
+    return TRUE;
+}
+
+// Alt+F4, the system menu and the taskbar close through SC_CLOSE.
+LRESULT CDiffDlg::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+    if ((wParam & 0xFFF0) != SC_CLOSE) return CSmallDialog::OnSysCommand(msg, wParam, lParam, handled);
+    handled = TRUE;
+    CloseAsking(IDCANCEL);
+    return 0;
 }
 
 // No bound: "ZoomIn" may take the factor to zero or below, when the page

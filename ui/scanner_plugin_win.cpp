@@ -23,6 +23,8 @@ public:
             ShowMessage(L"ScannerIsInvalid", owner, MB_ICONINFORMATION);
             return;
         }
+        // The scanner's window is still open: its pages are on their way.
+        if (sourceEnabled()) return;
         f.mode = ScannerOcr;
         EmptyScanFolder();
         if (ownDsm()) {
@@ -57,10 +59,13 @@ protected:
 
 }  // namespace
 
-void PlugInScanner() {
+// systemDsmPaths: where the system's manager is looked for, full paths
+// only; tests put their stand-in there.
+void PlugInScanner(std::vector<std::wstring> systemDsmPaths) {
     static MainWindowScanner scanner;
     ScannerPlugin& plugin = Plugins().scanner;
     if (plugin.scan) return;  // already plugged in (or replaced by a test)
+    scanner.systemDsmPaths = std::move(systemDsmPaths);
     plugin.attachWindow = [](HWND window) { scanner.LoadDsm(window, Environment().installFolder); };
     plugin.release = [] {
         scanner.UnloadDsm();
@@ -72,3 +77,5 @@ void PlugInScanner() {
     };
     plugin.scan = [](CMainFrame& frame) { scanner.Scan(frame); };
 }
+
+void PlugInScanner() { PlugInScanner(CTwain::SystemDsmCandidates()); }

@@ -1,6 +1,7 @@
 // CSettingDlg: the options of config.ini that have a control. Clicks take
 // effect at once; the output folder, the hotkey and the shrink switch are
-// applied by the close button. It deletes itself.
+// applied by the close button, which keeps the dialog open when the folder
+// does not exist or another program holds the hotkey. It deletes itself.
 #pragma once
 #include "small_dialog.h"
 

@@ -101,11 +101,20 @@ void CSettingDlg::ApplyAndClose() {
     auto* hotKey = static_cast<CHotKeyUI*>(hk ? hk->GetInterface(L"HotKey") : nullptr);
     if (hotKey) {
         uint32_t value = ComposeHotKey(hotKey->GetHotKeyCode(), hotKey->GetHotKeyModifiers());
-        if (value != uint32_t(s.hotKey)) {
-            if (s.hotKey != 0) UnregisterHotKey(mainWindow_, kCaptureHotKeyId);
+        const auto old = uint32_t(s.hotKey);
+        if (value != old) {
+            if (old != 0) UnregisterHotKey(mainWindow_, kCaptureHotKeyId);
+            if (value != 0 &&
+                !RegisterHotKey(mainWindow_, kCaptureHotKeyId, HotKeyModifiers(value), HotKeyVirtualKey(value))) {
+                // Another program holds the key: keep the old one working and
+                // saved, show it again and let the user pick another.
+                if (old != 0) RegisterHotKey(mainWindow_, kCaptureHotKeyId, HotKeyModifiers(old), HotKeyVirtualKey(old));
+                hotKey->SetHotKey(HotKeyVirtualKey(old), HotKeyModifiers(old));
+                ShowMessage(L"HotKeyInUse", hwnd_, 64);
+                return;
+            }
             s.hotKey = int(value);
             WriteSetting(L"General", L"HotKey", s.hotKey);
-            if (value != 0) RegisterHotKey(mainWindow_, kCaptureHotKeyId, HotKeyModifiers(value), HotKeyVirtualKey(value));
         }
     }
 

@@ -1,7 +1,9 @@
 // node.dll: the web view engine the proof-read dialog loads. It knows one
-// page, the picture page: the address names the picture after its first
-// "?", the view shows it fitted and zoomed, and the script "butt()" turns it
-// a quarter clockwise. Views are painted into the caller's device context.
+// page, the picture page (skin/image.html, whose rules PictureView follows):
+// the address names the picture after its first "?", the view shows it
+// fitted and zoomed, the script "butt()" turns it a quarter clockwise, and a
+// picture larger than the view is moved by dragging and the wheel. Views
+// are painted into the caller's device context.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -21,9 +23,8 @@ struct View {
     std::wstring url;
     std::wstring picturePath;
     std::unique_ptr<Gdiplus::Bitmap> picture;  // a copy: the file stays free
+    webview::PictureView page;                 // size, turns, zoom and move
     int width = 0, height = 0;
-    float zoom = 1.0f;
-    int turns = 0;   // quarter turns asked for by the page script
 };
 
 View* AsView(void* handle) { return static_cast<View*>(handle); }
@@ -58,8 +59,10 @@ NODE_API void wkeDestroyWebView(void* view) { delete AsView(view); }
 
 NODE_API void wkeResize(void* view, int width, int height) {
     if (!view) return;
-    AsView(view)->width = width > 0 ? width : 0;
-    AsView(view)->height = height > 0 ? height : 0;
+    View* v = AsView(view);
+    v->width = width > 0 ? width : 0;
+    v->height = height > 0 ? height : 0;
+    v->page.Resize(v->width, v->height);
 }
 
 NODE_API void wkeLoadURLW(void* view, const wchar_t* url) {
@@ -68,26 +71,50 @@ NODE_API void wkeLoadURLW(void* view, const wchar_t* url) {
     v->url = url ? url : L"";
     v->picturePath = webview::PicturePathFromAddress(v->url);
     v->picture = LoadPicture(v->picturePath);
-    v->turns = 0;   // a new page starts unturned
+    // A new page starts unturned and centred.
+    v->page.Load(v->picture ? int(v->picture->GetWidth()) : 0, v->picture ? int(v->picture->GetHeight()) : 0);
 }
 
 // Runs a page script; non-zero when the page knew it.
 NODE_API int wkeRunJSW(void* view, const wchar_t* script) {
     if (!view || !script || !webview::IsRotateScript(script)) return 0;
-    AsView(view)->turns = (AsView(view)->turns + 1) % 4;
+    AsView(view)->page.Rotate();
     return 1;
 }
 
 NODE_API void wkeSetZoomFactor(void* view, float factor) {
-    if (view) AsView(view)->zoom = factor;
+    if (view) AsView(view)->page.SetZoom(factor);
 }
 
-NODE_API float wkeGetZoomFactor(void* view) { return view ? AsView(view)->zoom : 0.0f; }
+// Mouse messages of the view (WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP at
+// view coordinates; flags as the messages' MK_ keys): dragging with the left
+// button moves a picture larger than the view. Non-zero when the view
+// changed or took the message.
+NODE_API int wkeFireMouseEvent(void* view, unsigned message, int x, int y, unsigned flags) {
+    if (!view) return 0;
+    webview::PictureView& page = AsView(view)->page;
+    switch (message) {
+    case WM_LBUTTONDOWN: return page.MouseDown(x, y) ? 1 : 0;
+    case WM_MOUSEMOVE: return page.MouseMove(x, y, (flags & MK_LBUTTON) != 0) ? 1 : 0;
+    case WM_LBUTTONUP: page.MouseUp(); return 1;
+    }
+    return 0;
+}
+
+// The mouse wheel (delta in 120ths of a notch, flags as WM_MOUSEWHEEL's
+// keys) moves the picture up and down, with Shift sideways. Ctrl+wheel is
+// the host's zoom: the view leaves it alone and answers 0.
+NODE_API int wkeFireMouseWheelEvent(void* view, int /*x*/, int /*y*/, int delta, unsigned flags) {
+    if (!view) return 0;
+    return AsView(view)->page.Wheel(delta, (flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0) ? 1 : 0;
+}
+
+NODE_API float wkeGetZoomFactor(void* view) { return view ? AsView(view)->page.zoom() : 0.0f; }
 
 NODE_API const wchar_t* wkeGetURLW(void* view) { return view ? AsView(view)->url.c_str() : L""; }
 
 // Quarter turns the page's script made since the page was loaded (0..3).
-NODE_API int wkeGetRotation(void* view) { return view ? AsView(view)->turns : 0; }
+NODE_API int wkeGetRotation(void* view) { return view ? AsView(view)->page.turns() : 0; }
 
 // Size of the loaded picture; zero when the page has no picture.
 NODE_API int wkeGetPictureSize(void* view, int* width, int* height) {
@@ -105,8 +132,7 @@ NODE_API void wkePaintDC(void* view, HDC dc, int x, int y) {
     Gdiplus::SolidBrush page(Gdiplus::Color(255, 238, 241, 245));
     g.FillRectangle(&page, x, y, v->width, v->height);
     if (!v->picture) return;
-    webview::Placement at = webview::PlacePicture(v->width, v->height, int(v->picture->GetWidth()),
-                                                  int(v->picture->GetHeight()), v->turns, v->zoom);
+    webview::Placement at = v->page.Place();
     if (!at.visible) return;
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);

@@ -300,6 +300,21 @@ TEST_F(SkinnedMessageTest, YesNoAnswersByButtonAndShowsTheStyleIcon) {
     }
 }
 
+TEST_F(SkinnedMessageTest, YesNoCancelAnswersEachWayAndClosingCancels) {
+    const struct {
+        const wchar_t* press;
+        int result;
+    } cases[] = {{L"btnYes", IDYES}, {L"btnLeft", IDNO}, {L"btnClose", IDCANCEL}, {L"btnCloseTop", IDCANCEL},
+                 {L"", IDCANCEL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        SkinnedView view;
+        EXPECT_EQ(ShowSkinned(L"Ask", 3 | 32, c.press, view), c.result);
+        EXPECT_TRUE(view.ended);
+        EXPECT_EQ(view.bottomButtons, (std::vector<std::wstring>{L"btnLeft:否", L"btnYes:是", L"btnClose:取消"}));
+    }
+}
+
 TEST_F(SkinnedMessageTest, LeftButtonAndOwnButtonTexts) {
     MessageDialogTexts texts;
     texts.caption = L"c";

@@ -17,10 +17,13 @@ public:
     CTwain& operator=(const CTwain&) = delete;
 
     // Loads and opens the data source manager for the window: "TWAINDSM.dll"
-    // from the program folder when it is there, else the system's.
+    // from the program folder when it is there, else the system's (by full
+    // path, see SystemDsmCandidates).
     bool LoadDsm(HWND window, const std::wstring& programFolder);
     void UnloadDsm();
     bool DsmLoaded() const { return dsmLibrary_ && dsmEntry_; }
+    bool dsmOpen() const { return dsmOpen_; }
+    bool sourceOpen() const { return sourceOpen_; }
 
     bool CallDsm(twain::TW_IDENTITY* origin, twain::TW_IDENTITY* destination, uint32_t group, uint16_t dataType,
                  uint16_t message, void* data);
@@ -41,8 +44,16 @@ public:
     uint16_t lastReturnCode() const { return lastReturnCode_; }
     const twain::TW_STATUS& status() const { return status_; }
 
-    // The system's data source manager; tests name another one.
-    std::wstring systemDsmName = L"TWAIN_32.DLL";
+    // Full paths of the system's data source manager, tried in order. Only
+    // tests put another list here; nothing outside the program changes it.
+    std::vector<std::wstring> systemDsmPaths = SystemDsmCandidates();
+
+    // Where the system keeps its data source manager: the 64-bit
+    // "TWAINDSM.dll" of the system folder for a 64-bit program; for a 32-bit
+    // one the 32-bit "TWAINDSM.dll" of its system folder, then the old
+    // "TWAIN_32.DLL" of the Windows folder. Always full paths: a manager is
+    // never looked up by bare name.
+    static std::vector<std::wstring> SystemDsmCandidates();
 
 protected:
     virtual void FillAppIdentity();
@@ -55,6 +66,8 @@ protected:
     HWND messageWindow_ = nullptr;
 
 private:
+    bool OpenDsm();
+    void CloseDsm();
     bool SetTransferCount(int16_t count);
     bool SetOneValue(uint16_t itemType, uint32_t value);
     void TransferPages();

@@ -32,15 +32,43 @@ void CTwain::FillAppIdentity() {
     CopyText(appIdentity_.ProductName, "Ruzer Idad");
 }
 
+std::vector<std::wstring> CTwain::SystemDsmCandidates() {
+    std::vector<std::wstring> paths;
+    wchar_t folder[MAX_PATH + 1] = {};
+    UINT n = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    if (n > 0 && n <= MAX_PATH) paths.push_back(std::wstring(folder) + L"\\TWAINDSM.dll");
+#ifndef _WIN64
+    // A 32-bit program also has the manager of old scanner drivers.
+    n = GetWindowsDirectoryW(folder, MAX_PATH + 1);
+    if (n > 0 && n <= MAX_PATH) paths.push_back(std::wstring(folder) + L"\\TWAIN_32.DLL");
+#endif
+    return paths;
+}
+
+namespace {
+
+// The manager's own helpers are looked up beside it, not in the current folder.
+HMODULE LoadManager(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
 bool CTwain::LoadDsm(HWND window, const std::wstring& programFolder) {
     if (dsmLibrary_) return true;
     if (!IsWindow(window)) return false;
     appIdentity_ = {};
     messageWindow_ = window;
-    const std::wstring own = programFolder + L"\\TWAINDSM.dll";
     // The program's own manager is taken from its folder by full path.
-    ownDsm_ = GetFileAttributesW(own.c_str()) != INVALID_FILE_ATTRIBUTES;
-    dsmLibrary_ = LoadLibraryW(ownDsm_ ? own.c_str() : systemDsmName.c_str());
+    const std::wstring own = programFolder + L"\\TWAINDSM.dll";
+    ownDsm_ = !programFolder.empty() && GetFileAttributesW(own.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (ownDsm_) {
+        dsmLibrary_ = LoadManager(own);
+    } else {
+        for (const std::wstring& path : systemDsmPaths)
+            if ((dsmLibrary_ = LoadManager(path)) != nullptr) break;
+    }
     if (!dsmLibrary_) return false;
     dsmEntry_ = reinterpret_cast<DsmEntryFn>(reinterpret_cast<void*>(GetProcAddress(dsmLibrary_, MAKEINTRESOURCEA(1))));
     if (!dsmEntry_) {
@@ -49,18 +77,27 @@ bool CTwain::LoadDsm(HWND window, const std::wstring& programFolder) {
         return false;
     }
     FillAppIdentity();
+    return OpenDsm();
+}
+
+bool CTwain::OpenDsm() {
+    if (dsmOpen_) return true;
+    if (!dsmEntry_) return false;
     HWND parent = messageWindow_;
     dsmOpen_ = CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent);
     return dsmOpen_;
 }
 
+void CTwain::CloseDsm() {
+    if (!dsmOpen_) return;
+    CloseDataSource();
+    HWND parent = messageWindow_;
+    CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent);
+    dsmOpen_ = false;
+}
+
 void CTwain::UnloadDsm() {
-    if (dsmOpen_) {
-        CloseDataSource();
-        HWND parent = messageWindow_;
-        CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent);
-        dsmOpen_ = false;
-    }
+    CloseDsm();
     if (dsmLibrary_) FreeLibrary(dsmLibrary_);
     dsmLibrary_ = nullptr;
     dsmEntry_ = nullptr;
@@ -82,6 +119,7 @@ bool CTwain::CallDsm(TW_IDENTITY* origin, TW_IDENTITY* destination, uint32_t gro
 }
 
 bool CTwain::EnumerateSources(std::vector<TW_IDENTITY>& sources) {
+    if (!OpenDsm()) return false;
     TW_IDENTITY identity = {};
     for (bool ok = CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity); ok;
          ok = CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity)) {
@@ -97,23 +135,33 @@ bool CTwain::SelectDefaultSource() {
 }
 
 bool CTwain::PickSourceWithDsmDialog() {
-    sourceIdentity_ = {};
+    // A manager closed after a failed acquisition is opened again.
+    OpenDsm();
+    CloseDataSource();  // the source picked here is the one opened next
     if (!sourceSelected_) SelectDefaultSource();
-    if (CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &sourceIdentity_))
+    // The dialog starts from the manager's own choice; cancelled, it leaves
+    // the source chosen before (or the default) in place.
+    TW_IDENTITY picked = {};
+    if (CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &picked)) {
+        sourceIdentity_ = picked;
         sourceSelected_ = true;
+    }
     return sourceSelected_;
 }
 
 bool CTwain::OpenDataSource(const TW_IDENTITY* identity) {
+    // Another source than the open one: close that first.
+    if (sourceOpen_ && identity && std::memcmp(identity, &sourceIdentity_, sizeof *identity) != 0)
+        CloseDataSource();
     if (identity) {
         sourceIdentity_ = *identity;
         sourceSelected_ = true;
-    } else if (!sourceSelected_) {
-        SelectDefaultSource();
     }
-    if (!dsmOpen_) return false;
+    if (!OpenDsm()) return false;
+    if (sourceOpen_) return true;
+    if (!sourceSelected_ && !SelectDefaultSource()) return false;
     sourceOpen_ = CallDsm(&appIdentity_, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &sourceIdentity_);
-    return dsmOpen_ && sourceOpen_;
+    return sourceOpen_;
 }
 
 bool CTwain::SetOneValue(uint16_t itemType, uint32_t value) {
@@ -149,15 +197,26 @@ bool CTwain::SetTransferCount(int16_t count) {
 }
 
 bool CTwain::Acquire(int16_t pageCount) {
-    if ((!dsmOpen_ || !sourceOpen_) && !OpenDataSource()) return false;
-    if (!SetTransferCount(pageCount)) return false;
+    // An acquisition under way goes on undisturbed.
     if (sourceEnabled_) return false;
-    TW_USERINTERFACE ui = {1, 0, messageWindow_};
-    if (CallDsm(&appIdentity_, &sourceIdentity_, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui)) {
-        sourceEnabled_ = true;
-        modalUI_ = ui.ModalUI != 0;
+    if ((!dsmOpen_ || !sourceOpen_) && !OpenDataSource()) return false;
+    if (SetTransferCount(pageCount)) {
+        TW_USERINTERFACE ui = {1, 0, messageWindow_};
+        if (CallDsm(&appIdentity_, &sourceIdentity_, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui)) {
+            sourceEnabled_ = true;
+            modalUI_ = ui.ModalUI != 0;
+            return true;
+        }
     }
-    return sourceEnabled_;
+    // A source left open would refuse the next scan: close it and the
+    // manager; the next scan opens them again. The failing call's code stays
+    // readable.
+    const uint16_t code = lastReturnCode_;
+    const TW_STATUS failure = status_;
+    CloseDsm();
+    lastReturnCode_ = code;
+    status_ = failure;
+    return false;
 }
 
 void CTwain::DisableDataSource() {

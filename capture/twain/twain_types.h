@@ -83,6 +83,7 @@ enum : uint16_t {
 enum : uint16_t {
     MSG_NULL = 0x0000,
     MSG_GET = 0x0001,
+    MSG_GETCURRENT = 0x0002,
     MSG_GETDEFAULT = 0x0003,
     MSG_GETFIRST = 0x0004,
     MSG_GETNEXT = 0x0005,
@@ -109,6 +110,17 @@ enum : uint16_t {
     TWRC_NOTDSEVENT = 5,
     TWRC_XFERDONE = 6,
     TWRC_ENDOFLIST = 7,
+};
+// Condition codes (TW_STATUS.ConditionCode).
+enum : uint16_t {
+    TWCC_SUCCESS = 0,
+    TWCC_BUMMER = 1,
+    TWCC_NODS = 3,
+    TWCC_OPERATIONERROR = 5,
+    TWCC_BADVALUE = 10,
+    TWCC_SEQERROR = 11,
+    TWCC_BADDEST = 12,
+    TWCC_PAPERJAM = 20,
 };
 enum : uint16_t { CAP_XFERCOUNT = 0x0001 };
 enum : uint16_t { TWON_ONEVALUE = 5, TWON_DONTCARE16 = 0xFFFF };

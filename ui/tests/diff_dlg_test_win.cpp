@@ -223,44 +223,68 @@ protected:
     bool actionRan_ = false;
 };
 
-TEST_F(DiffDlgTest, OnlyTheCloseButtonHandsTheEditedTextBack) {
-    const std::wstring original = L"第一行\n第二行 line two";
+TEST_F(DiffDlgTest, ClosingWithAnEditedTextAsksWhetherToKeepIt) {
+    const std::wstring original = L"第一行\n第二行 line two", edited = L"改过的文字";
+    auto closeButton = [](CDiffDlg& d) { Click(d, L"btnClose"); };
+    auto esc = [](CDiffDlg& d) { PostMessageW(d.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0); };
+    auto altF4 = [](CDiffDlg& d) { PostMessageW(d.GetHWND(), WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29); };
+    auto systemClose = [](CDiffDlg& d) { PostMessageW(d.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); };
+    auto programClose = [](CDiffDlg& d) { PostMessageW(d.GetHWND(), WM_CLOSE, 0, 0); };
     struct Case {
         const char* what;
-        std::function<void(CDiffDlg&)> action;
+        bool edit;
+        std::function<void(CDiffDlg&)> close;
+        int answer;
+        bool asked;
         std::wstring expected;
     } cases[] = {
-        {"close button, untouched", [](CDiffDlg& d) { Click(d, L"btnClose"); }, original},
-        {"edit, close button",
-         [](CDiffDlg& d) {
-             Edit(d, L"改过的文字");
-             Click(d, L"btnClose");
-         },
-         L"改过的文字"},
-        {"edit, close request",
-         [](CDiffDlg& d) {
-             Edit(d, L"改过的文字");
-             PostMessageW(d.GetHWND(), WM_CLOSE, 0, 0);
-         },
-         original},
-        {"edit, system close",
-         [](CDiffDlg& d) {
-             Edit(d, L"改过的文字");
-             PostMessageW(d.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0);
-         },
-         original},
-        {"edit, Esc",
-         [](CDiffDlg& d) {
-             Edit(d, L"改过的文字");
-             PostMessageW(d.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
-         },
-         original},
+        {"close button, untouched", false, closeButton, IDNO, false, original},
+        {"close button, keep", true, closeButton, IDYES, true, edited},
+        {"close button, discard", true, closeButton, IDNO, true, original},
+        {"Esc, keep", true, esc, IDYES, true, edited},
+        {"Esc, discard", true, esc, IDNO, true, original},
+        {"Alt+F4, keep", true, altF4, IDYES, true, edited},
+        {"system close, discard", true, systemClose, IDNO, true, original},
+        {"the program's own close request", true, programClose, IDYES, false, original},
     };
     for (Case& c : cases) {
-        EXPECT_EQ(Run(picture_, original, c.action), c.expected) << c.what;
-        EXPECT_TRUE(actionRan_) << c.what;
-        EXPECT_TRUE(shown.empty()) << c.what;
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        answer = c.answer;
+        EXPECT_EQ(Run(picture_, original,
+                      [&](CDiffDlg& d) {
+                          if (c.edit) Edit(d, edited);
+                          c.close(d);
+                      }),
+                  c.expected);
+        EXPECT_TRUE(actionRan_);
+        ASSERT_EQ(shown.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(shown[0].key, L"SaveOCRText");
+            EXPECT_EQ(shown[0].style & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
+        }
     }
+}
+
+TEST_F(DiffDlgTest, CancelKeepsTheDialogOpenWithTheEdit) {
+    answer = IDCANCEL;
+    bool stayed = false;
+    std::wstring kept;
+    std::wstring result = Run(picture_, L"原文", [&](CDiffDlg& d) {
+        Edit(d, L"改过");
+        PostMessageW(d.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+        Pump(200);
+        PostMessageW(d.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        Pump(200);
+        stayed = IsWindow(d.GetHWND()) && IsWindowEnabled(d.GetHWND());
+        kept = d.Find(L"ocrText")->GetText();
+        answer = IDYES;
+        Click(d, L"btnClose");
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, L"改过");
+    EXPECT_EQ(shown.size(), 3u) << "asked each time";
+    EXPECT_EQ(result, L"改过");
 }
 
 TEST_F(DiffDlgTest, WindowShowsTheTextMaximisedAndSwapsMaxAndRestore) {
@@ -312,19 +336,22 @@ TEST_F(DiffDlgTest, UndoAsksOnlyForAChangedTextAndRestoresOnYes) {
     });
     EXPECT_TRUE(shown.empty());
 
-    // Changed, answered No: the edit stays and is handed back.
+    // Changed, answered No: the edit stays and is handed back (kept when
+    // closing).
     answer = IDNO;
     EXPECT_EQ(Run(picture_, original,
                   [](CDiffDlg& d) {
                       Edit(d, L"改");
                       Click(d, L"Undo");
                       EXPECT_EQ(d.Find(L"ocrText")->GetText(), L"改");
+                      answer = IDYES;
                       Click(d, L"btnClose");
                   }),
               L"改");
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].key, L"UndoOCRText");
     EXPECT_EQ(shown[0].style, 4u);
+    EXPECT_EQ(shown[1].key, L"SaveOCRText");
 
     // Changed, answered Yes: the passed text is back and counts as untouched.
     shown.clear();
@@ -373,6 +400,63 @@ TEST_F(DiffDlgTest, RotateRunsThePageScript) {
         Click(d, L"Rotate");
         Click(d, L"Rotate");
         EXPECT_EQ(probe.rotation(view), 3);
+        Click(d, L"btnClose");
+    });
+    EXPECT_TRUE(actionRan_);
+}
+
+// A picture in four coloured quarters, larger than the pane: zoomed to
+// twice the fitted size, its middle is the crossing of the quarters, and
+// moving it shows which quarter comes to the pane's centre.
+TEST_F(DiffDlgTest, ZoomedPictureIsDraggedAndScrolledAndCtrlWheelZooms) {
+    const COLORREF red = RGB(200, 30, 30), blue = RGB(30, 30, 200), green = RGB(30, 160, 30),
+                   yellow = RGB(220, 200, 20);
+    std::wstring picture = Profile().path(L"quarters.png");
+    {
+        Gdiplus::Bitmap bitmap(1600, 1200, PixelFormat24bppRGB);
+        Gdiplus::Graphics g(&bitmap);
+        const COLORREF colours[] = {red, blue, green, yellow};
+        for (int i = 0; i < 4; ++i) {
+            Gdiplus::SolidBrush brush(
+                Gdiplus::Color(255, GetRValue(colours[i]), GetGValue(colours[i]), GetBValue(colours[i])));
+            g.FillRectangle(&brush, (i % 2) * 800, (i / 2) * 600, 800, 600);
+        }
+        CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        ASSERT_EQ(bitmap.Save(picture.c_str(), &png, nullptr), Gdiplus::Ok);
+    }
+    Run(picture, L"t", [&](CDiffDlg& d) {
+        HWND hwnd = d.GetHWND();
+        RECT pane = d.Find(L"wke")->GetPos();
+        const POINT centre = {(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+        auto wheel = [&](int delta, WPARAM keys) {
+            POINT screen = centre;
+            ClientToScreen(hwnd, &screen);
+            SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(keys, delta), MAKELPARAM(screen.x, screen.y));
+        };
+        // Ctrl+wheel zooms like the buttons, up enlarging.
+        for (int i = 0; i < 3; ++i) wheel(WHEEL_DELTA, MK_CONTROL);
+        wheel(-WHEEL_DELTA, MK_CONTROL);
+        EXPECT_NEAR(d.zoomFactor(), 1.2f, 1e-4);
+        EXPECT_NEAR(wkeGetZoomFactor(d.webControl()->GetWebView()), 1.2f, 1e-4);
+        for (int i = 0; i < 8; ++i) Click(d, L"ZoomOut");
+        ASSERT_NEAR(d.zoomFactor(), 2.0f, 1e-4);
+
+        // Dragged 150 right and down: the top left quarter is in the middle.
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+        SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(centre.x + 75, centre.y + 75));
+        SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(centre.x + 150, centre.y + 150));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(centre.x + 150, centre.y + 150));
+        EXPECT_EQ(PaneCentre(d), red);
+        // Moving the mouse without the button moves nothing.
+        SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x - 300, centre.y - 300));
+        EXPECT_EQ(PaneCentre(d), red);
+        // The wheel turned towards the user brings the lower half up; with
+        // Shift it moves sideways.
+        for (int i = 0; i < 8; ++i) wheel(-WHEEL_DELTA, 0);
+        EXPECT_EQ(PaneCentre(d), green);
+        for (int i = 0; i < 8; ++i) wheel(-WHEEL_DELTA, MK_SHIFT);
+        EXPECT_EQ(PaneCentre(d), yellow);
+        Rendering(d).Save(L"diff_dlg_moved");
         Click(d, L"btnClose");
     });
     EXPECT_TRUE(actionRan_);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace webview;
 
 TEST(PicturePathFromAddress, TakesEverythingAfterTheFirstQuestionMark) {
@@ -59,4 +61,31 @@ TEST(PlacePicture, TurnsWrapAndNothingIsDrawnWithoutZoomOrSize) {
     for (float zoom : {0.0f, -0.1f, 1.0e-8f}) EXPECT_FALSE(PlacePicture(400, 300, 200, 100, 0, zoom).visible) << zoom;
     EXPECT_FALSE(PlacePicture(0, 300, 200, 100, 0, 1).visible);
     EXPECT_FALSE(PlacePicture(400, 300, 0, 100, 0, 1).visible);
+}
+
+TEST(PlacePicture, ZoomedPictureMovesUntilItsEdgeMeetsTheView) {
+    struct Case {
+        const char* what;
+        int turns;
+        float zoom;
+        double panX, panY;  // asked
+        double x, y;        // centre used
+    } cases[] = {
+        // 200x100 in 400x300, zoom 4: 800x400, may move 200 sideways and 50 up or down.
+        {"inside the range", 0, 4.0f, 120, -30, 320, 120},
+        {"held at the edges", 0, 4.0f, 1000, -1000, 400, 100},
+        {"held at the other edges", 0, 4.0f, -1000, 1000, 0, 200},
+        // Turned a quarter, the box is 400 wide and 800 tall: 0 sideways, 250 up or down.
+        {"turned: the sides swap", 1, 4.0f, 90, 400, 200, 400},
+        {"a picture that fits stays centred", 0, 1.0f, 50, 50, 200, 150},
+    };
+    for (const Case& c : cases) {
+        Placement p = PlacePicture(400, 300, 200, 100, c.turns, c.zoom, c.panX, c.panY);
+        EXPECT_DOUBLE_EQ(p.x, c.x) << c.what;
+        EXPECT_DOUBLE_EQ(p.y, c.y) << c.what;
+        EXPECT_DOUBLE_EQ(p.panX, c.x - 200) << c.what;
+        EXPECT_DOUBLE_EQ(p.panY, c.y - 150) << c.what;
+    }
+    // A move that is not a number is no move.
+    EXPECT_DOUBLE_EQ(PlacePicture(400, 300, 200, 100, 0, 4.0f, std::numeric_limits<double>::quiet_NaN(), 10).x, 200);
 }

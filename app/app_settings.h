@@ -13,6 +13,7 @@ struct AppEnvironment {
     std::wstring partnerId = L"0";          // [Partner] Id
     std::wstring reportHost;                // [Service] ReportHost
     std::wstring updateHost;                // [Service] UpdateHost
+    bool updateHttps = true;                // [Service] UpdateHttps (0: the host speaks plain HTTP only)
     std::wstring cloudHost;                 // [Service] CloudHost
     std::string reportAesKey;               // [Service] ReportAesKey
     std::wstring installerPublisher;        // [Service] InstallerPublisher

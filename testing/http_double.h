@@ -4,6 +4,7 @@
 #pragma once
 #include <winsock2.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@ public:
         int status = 200;
         std::string body;
         bool contentLength = true;  // false: no Content-Length, the body ends with the connection
+        int trickleMs = 0;          // > 0: the body goes out one byte at a time, this far apart
     };
 
     HttpDouble();  // listens on 127.0.0.1 at a free port
@@ -37,6 +39,7 @@ private:
     void Answer(SOCKET client);
 
     SOCKET listener_ = INVALID_SOCKET;
+    std::atomic<bool> stopping_{false};  // ends a trickling answer
     int port_ = 0;
     std::mutex mutex_;
     std::vector<Reply> replies_;

@@ -45,6 +45,7 @@ HttpDouble::HttpDouble() {
 }
 
 HttpDouble::~HttpDouble() {
+    stopping_ = true;
     if (listener_ != INVALID_SOCKET) closesocket(listener_);  // ends the accept loop
     if (thread_.joinable()) thread_.join();
     WSACleanup();
@@ -112,7 +113,15 @@ void HttpDouble::Answer(SOCKET client) {
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + (reply.status == 200 ? " OK" : " Error") + "\r\n";
     if (reply.contentLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    SendAll(client, head + reply.body);
+    if (reply.trickleMs <= 0) {
+        SendAll(client, head + reply.body);
+        return;
+    }
+    if (!SendAll(client, head)) return;
+    for (char c : reply.body) {
+        if (stopping_ || !SendAll(client, std::string(1, c))) return;
+        Sleep(DWORD(reply.trickleMs));
+    }
 }
 
 }  // namespace testing_support

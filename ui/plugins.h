@@ -36,9 +36,10 @@ using ProofreadDialog = std::function<std::wstring(HWND owner, const std::wstrin
 
 struct UpdateServicePlugin {
     std::function<void(HWND owner)> setOwner;
-    // A downloaded installer waits: ask "HasUpdate" and start it on yes.
+    // A downloaded installer waits: ask "HasUpdate" and start it on yes;
+    // whether it was started (the program then ends to make way for it).
     std::function<bool()> hasWaitingInstaller;
-    std::function<void(HWND owner)> askAndInstall;
+    std::function<bool(HWND owner)> askAndInstall;
     std::function<bool()> isChecking;
     std::function<void()> dailyCheck;
     std::function<void(HWND owner, int iconId)> manualCheck;

@@ -57,6 +57,9 @@ void CAboutDlg::OnClick(TNotifyUI& msg) {
     const std::wstring& name = msg.pSender->GetName();
     if (name == L"buttonSite") {
         if (openAddress_) openAddress_(msg.pSender->GetText());
+    } else if (name == L"buttonNotices") {
+        // The licences of the software that ships with the program, beside it.
+        if (openAddress_) openAddress_(Environment().installFolder + L"\\THIRD-PARTY-NOTICES.txt");
     } else if (name == L"btnClose") {
         Close(IDOK);
     }

@@ -16,10 +16,16 @@ void PlugInUpdateService() {
     config.host = Environment().updateHost;
     config.userDataFolder = Environment().userDataFolder;
     config.configIni = Settings().filePath;
+    config.https = Environment().updateHttps;
     config.installedVersion = ReadInstalledVersion();
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    config.programVersion = update::FileVersion(program);
     config.installerTrusted = [publisher = Environment().installerPublisher](const std::wstring& file) {
         return update::InstallerSignedBy(file, publisher);
     };
+    config.installerVersion = update::FileVersion;
+    config.startInstaller = update::StartInstallerSilently;
     config.sendReport = [](int typeId) { report::Reports().SendAction(typeId); };
     service.Configure(std::move(config));
 
@@ -27,7 +33,7 @@ void PlugInUpdateService() {
     plugin.hasWaitingInstaller = [] { return service.InstallerPending(); };
     plugin.askAndInstall = [](HWND owner) {
         service.SetOwner(owner);
-        service.OfferInstaller();
+        return service.OfferInstaller();
     };
     plugin.isChecking = [] { return service.IsChecking(); };
     plugin.dailyCheck = [] { service.DailyCheck(); };

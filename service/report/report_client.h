@@ -32,8 +32,11 @@ public:
     std::wstring GetAdId(bool derive);
 
     // POSTs the body as it is to the URL (no proxy); answer is the reply
-    // text when the reply had a Content-Length. True when the request was sent.
-    static bool PostForm(const std::wstring& url, const std::string& body, std::wstring& answer);
+    // text (at most 4096 bytes) when the reply had a Content-Length. True
+    // when the request was sent and answered within the deadline.
+    static bool PostForm(const std::wstring& url, const std::string& body, std::wstring& answer,
+                         DWORD deadlineMs = kPostDeadlineMs);
+    static constexpr DWORD kPostDeadlineMs = 15000;
 
     const std::string& machineCode() const { return machineCode_; }
 

@@ -1,7 +1,10 @@
 #include "report_client.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "bounded_call.h"
 #include "image_shrink.h"
 #include "report_payload.h"
 #include "response_parser.h"
@@ -102,18 +105,18 @@ bool ReportClient::SendAction(int typeId) {
     return _wtoi(answer.c_str()) >= 1;
 }
 
-bool ReportClient::PostForm(const std::wstring& url, const std::string& body, std::wstring& answer) {
-    answer.clear();
+namespace {
+
+// The answer is a number: more than this is not an answer of the service.
+constexpr DWORD kAnswerCap = 4096;
+
+bool PostOnce(const std::wstring& url, const std::string& body, std::string& bytes) {
     wininet::UrlParts parts;
     if (!wininet::CrackUrl(url, parts)) return false;
 
     wininet::Handle session{InternetOpenW(L"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
     if (!session.h) return false;
-    // A report must not hold up its caller for long (the uninstall report
-    // runs before the program ends).
-    DWORD connectMs = 5000, receiveMs = 10000;
-    InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
-    InternetSetOptionW(session.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof receiveMs);
+    wininet::SetTimeouts(session.h, 5000);
     wininet::Handle connection{
         InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
@@ -124,19 +127,38 @@ bool ReportClient::PostForm(const std::wstring& url, const std::string& body, st
     if (!HttpSendRequestW(request.h, kHeaders, DWORD(-1), const_cast<char*>(body.data()), DWORD(body.size())))
         return false;
 
-    DWORD length = 0, size = sizeof length;
-    if (!HttpQueryInfoW(request.h, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
-        return true;  // sent, but nothing to read
-    std::string bytes(length, '\0');
+    unsigned long long length = 0;
+    if (!wininet::ContentLength(request.h, length)) return true;  // sent, but nothing to read
+    // Never sized by what the host announces.
+    bytes.assign(size_t(std::min<unsigned long long>(length, kAnswerCap)), '\0');
     DWORD got = 0;
-    while (got < length) {
+    while (got < bytes.size()) {
         DWORD n = 0;
-        if (!InternetReadFile(request.h, bytes.data() + got, length - got, &n) || n == 0) break;
+        if (!InternetReadFile(request.h, bytes.data() + got, DWORD(bytes.size()) - got, &n) || n == 0) break;
         got += n;
     }
     bytes.resize(got);
-    answer = FromUtf8(bytes);
     return true;
+}
+
+}  // namespace
+
+bool ReportClient::PostForm(const std::wstring& url, const std::string& body, std::wstring& answer,
+                            DWORD deadlineMs) {
+    answer.clear();
+    // A report must not hold up its caller for long whatever the host does
+    // (the uninstall report runs before the program ends).
+    bool sent = false;
+    std::string bytes;
+    bounded::RunWithin(std::chrono::milliseconds(deadlineMs), [&sent, &bytes, url, body](bounded::Call& call) {
+        std::string got;
+        const bool ok = PostOnce(url, body, got);
+        if (!call.Claim()) return;
+        sent = ok;
+        bytes = std::move(got);
+    });
+    answer = FromUtf8(bytes);
+    return sent;
 }
 
 }  // namespace report

@@ -1,11 +1,14 @@
 #include "installer_trust.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
 
 #include <vector>
+
+#include "update_rules.h"
 
 namespace update {
 namespace {
@@ -28,6 +31,22 @@ bool SignatureVerifies(const std::wstring& file) {
     return result == ERROR_SUCCESS;
 }
 
+// The signer's certificate leads to a root this machine trusts, with every
+// link's signature valid. WinVerifyTrust asks the same on Windows; Wine's
+// lets a chain end at a root it was handed inside the signature, so the
+// program asks the chain engine itself.
+bool ChainsToTrustedRoot(PCCERT_CONTEXT cert, HCERTSTORE extra) {
+    CERT_CHAIN_PARA para = {};
+    para.cbSize = sizeof para;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    if (!CertGetCertificateChain(nullptr, cert, nullptr, extra, &para, 0, nullptr, &chain) || !chain) return false;
+    const DWORD errors = chain->TrustStatus.dwErrorStatus;
+    CertFreeCertificateChain(chain);
+    return (errors & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_NOT_SIGNATURE_VALID |
+                      CERT_TRUST_IS_CYCLIC)) == 0;
+}
+
+// The signer's simple name, when its certificate chains to a trusted root.
 std::wstring SignerName(const std::wstring& file) {
     HCERTSTORE store = nullptr;
     HCRYPTMSG message = nullptr;
@@ -47,7 +66,7 @@ std::wstring SignerName(const std::wstring& file) {
                                                                  CERT_FIND_SUBJECT_CERT, &wanted, nullptr)) {
                 wchar_t text[256] = {};
                 CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, text, 256);
-                name = text;
+                if (ChainsToTrustedRoot(cert, store)) name = text;
                 CertFreeCertificateContext(cert);
             }
         }
@@ -62,6 +81,24 @@ std::wstring SignerName(const std::wstring& file) {
 bool InstallerSignedBy(const std::wstring& file, const std::wstring& publisher) {
     if (publisher.empty() || GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
     return SignatureVerifies(file) && SignerName(file) == publisher;
+}
+
+std::wstring FileVersion(const std::wstring& file) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<BYTE> data(size);
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return {};
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
+        length < sizeof *fixed || fixed->dwSignature != 0xFEEF04BD)
+        return {};
+    return FileVersionText(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+}
+
+bool StartInstallerSilently(const std::wstring& file) {
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), L"/S", nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 }  // namespace update

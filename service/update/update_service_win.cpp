@@ -4,13 +4,16 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <ctime>
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "app/diagnostics.h"
 #include "app/message_box.h"
 #include "app/text_table.h"
+#include "bounded_call.h"
 #include "service/wininet_request.h"
 #include "update_rules.h"
 
@@ -43,13 +46,12 @@ bool FileExists(const std::wstring& path) {
 }
 
 // One WinINet attempt: open the URL and read at most 4096 bytes.
-std::string ReadUrl(const std::wstring& url, DWORD access) {
+std::string ReadUrl(const std::wstring& url, DWORD access, DWORD stepMs) {
     wininet::Handle session{InternetOpenW(L"", access, nullptr, nullptr, 0)};
     if (!session.h) return {};
-    DWORD timeout = 2000;
-    InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
-    InternetSetOptionW(session.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-    wininet::Handle file{InternetOpenUrlW(session.h, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0)};
+    wininet::SetTimeouts(session.h, stepMs);
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
+    wininet::Handle file{InternetOpenUrlW(session.h, url.c_str(), nullptr, 0, flags, 0)};
     if (!file.h) return {};
     std::string text(4096, '\0');
     DWORD got = 0;
@@ -116,18 +118,31 @@ void CUpdate::WaitForCheck(DWORD ms) const {
     if (workerThread_) WaitForSingleObject(workerThread_, ms);
 }
 
-bool CUpdate::InstallerPending() const {
-    if (GetPrivateProfileIntW(L"Main", L"HasNewInstaller", 0, config_.configIni.c_str()) == 0) return false;
+bool CUpdate::InstallerPending() {
     const std::wstring installer = InstallerPath();
-    return FileExists(installer) && config_.installerTrusted && config_.installerTrusted(installer);
+    WaitingFacts facts;
+    facts.fileExists = FileExists(installer);
+    if (!facts.fileExists) return false;
+    facts.flagged = GetPrivateProfileIntW(L"Main", L"HasNewInstaller", 0, config_.configIni.c_str()) != 0;
+    facts.trusted = config_.installerTrusted && config_.installerTrusted(installer);
+    if (config_.installerVersion) facts.installerVersion = config_.installerVersion(installer);
+    facts.installedVersion = config_.installedVersion;
+    facts.programVersion = config_.programVersion;
+    if (JudgeWaitingInstaller(facts) == WaitingInstaller::Offer) return true;
+    // Installed already, older than what runs, or not ours: never offer it again.
+    DiscardInstaller();
+    return false;
+}
+
+void CUpdate::DiscardInstaller() {
+    DeleteFileW(InstallerPath().c_str());
+    WritePrivateProfileStringW(L"Main", L"HasNewInstaller", L"0", config_.configIni.c_str());
 }
 
 bool CUpdate::OfferInstaller() {
-    const std::wstring installer = InstallerPath();
-    if (!FileExists(installer) || !config_.installerTrusted || !config_.installerTrusted(installer)) return false;
+    if (!InstallerPending()) return false;
     if (ShowMessage(L"HasUpdate", ownerWindow_, MB_YESNO | MB_ICONINFORMATION) != IDYES) return false;
-    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", installer.c_str(), nullptr, nullptr,
-                                                   SW_SHOWNORMAL)) > 32;
+    return config_.startInstaller && config_.startInstaller(InstallerPath());
 }
 
 void CUpdate::DailyCheck() {
@@ -153,7 +168,8 @@ void CUpdate::ManualCheck(HWND owner, HICON icon) {
         workerThread_ = nullptr;
     }
     if (InstallerPending()) {
-        OfferInstaller();
+        // The installer replaces the program's files: make way for it.
+        if (OfferInstaller() && IsWindow(ownerWindow_)) PostMessageW(ownerWindow_, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
     if (config_.host.empty()) {
@@ -181,15 +197,30 @@ DWORD WINAPI CUpdate::Worker(void* self) {
     return 0;
 }
 
-bool CUpdate::FetchVersion(std::string& version) {
-    return ReadVersionFile(FetchText(Url(L"/windows/newversion.htm")), version);
+std::wstring CUpdate::Url(const wchar_t* path) const {
+    return (config_.https ? L"https://" : L"http://") + config_.host + path;
 }
 
-void CUpdate::FetchCdData() { DownloadToFile(Url(L"/windows/cd.cab"), config_.userDataFolder + L"\\cd.dat"); }
+bool CUpdate::FetchVersion(std::string& version) {
+    return ReadVersionFile(FetchText(Url(L"/windows/newversion.htm"), config_.versionDeadlineMs), version);
+}
 
-bool CUpdate::DownloadInstaller() {
+bool CUpdate::PublishedIsNewer(const std::wstring& published) const {
+    return IsNewerVersion(published, config_.installedVersion) && IsNewerVersion(published, config_.programVersion);
+}
+
+CUpdate::Download CUpdate::DownloadInstaller(const std::wstring& published) {
     DeleteFileW(InstallerPath().c_str());
-    return DownloadToFile(Url(L"/windows/KovaOCRSetup.exe"), InstallerPath());
+    if (!DownloadToFile(Url(L"/windows/KovaOCRSetup.exe"), InstallerPath(), config_.installerLimits))
+        return Download::Failed;
+    WritePrivateProfileStringW(L"Main", L"HasNewInstaller", L"1", config_.configIni.c_str());
+    if (!InstallerPending()) {  // deletes it and clears the flag
+        WritePrivateProfileStringW(L"Main", L"RefusedVersion", published.c_str(), config_.configIni.c_str());
+        WriteLog(L"Downloaded installer %ls refused (signature, publisher or version)", published.c_str());
+        return Download::Refused;
+    }
+    WritePrivateProfileStringW(L"Main", L"RefusedVersion", nullptr, config_.configIni.c_str());
+    return Download::Ready;
 }
 
 void CUpdate::AutomaticCheck() {
@@ -200,84 +231,126 @@ void CUpdate::AutomaticCheck() {
         RegDeleteKeyValueW(config_.userRoot, config_.userKey.c_str(), L"SendInstallMessage");
     }
     if (config_.sendReport) config_.sendReport(3);
-    FetchCdData();
+    // Earlier versions kept a side file here that nothing reads.
+    DeleteFileW((config_.userDataFolder + L"\\cd.dat").c_str());
     std::string version;
     if (!FetchVersion(version)) return;
     if (GetPrivateProfileIntW(L"General", L"CanUpdate", 1, config_.configIni.c_str()) == 0) return;
     if (InstallerPending()) return;
-    if (!IsNewerVersion(FromAnsi(version), config_.installedVersion)) return;
-    if (DownloadInstaller()) {
-        WritePrivateProfileStringW(L"Main", L"HasNewInstaller", L"1", config_.configIni.c_str());
-        if (config_.sendReport) config_.sendReport(4);
-    }
+    const std::wstring published = FromAnsi(version);
+    if (!PublishedIsNewer(published)) return;
+    // A version whose installer was refused is not fetched again every day;
+    // a manual check still tries it.
+    wchar_t refused[64] = {};
+    GetPrivateProfileStringW(L"Main", L"RefusedVersion", L"", refused, 64, config_.configIni.c_str());
+    VersionParts a, b;
+    if (ParseVersion(refused, a) && ParseVersion(published, b) && a == b) return;
+    if (DownloadInstaller(published) == Download::Ready && config_.sendReport) config_.sendReport(4);
 }
 
 void CUpdate::ManualCheckOnWorker() {
     std::string version;
-    bool found = FetchVersion(version);
-    FetchCdData();
-    if (!found) {
+    if (!FetchVersion(version)) {
         ShowMessage(L"NoVersion", ownerWindow_, MB_ICONINFORMATION);
         return;
     }
-    if (!IsNewerVersion(FromAnsi(version), config_.installedVersion)) {
+    const std::wstring published = FromAnsi(version);
+    if (!PublishedIsNewer(published)) {
         ShowMessage(L"NotUpdate", ownerWindow_, MB_ICONINFORMATION);
         return;
     }
     AddBalloon();
-    if (!DownloadInstaller()) {
+    switch (DownloadInstaller(published)) {
+    case Download::Failed:
         RemoveBalloon();
         ShowMessage(L"UpdateFail", ownerWindow_, MB_ICONINFORMATION);
         return;
+    case Download::Refused:
+        RemoveBalloon();
+        ShowMessage(L"UpdateRefused", ownerWindow_, MB_ICONINFORMATION);
+        return;
+    case Download::Ready: break;
     }
-    WritePrivateProfileStringW(L"Main", L"HasNewInstaller", L"1", config_.configIni.c_str());
     if (config_.sendReport) config_.sendReport(4);
-    OfferInstaller();
+    const bool started = OfferInstaller();
     RemoveBalloon();
+    // The installer replaces the program's files: make way for it.
+    if (started && IsWindow(ownerWindow_)) PostMessageW(ownerWindow_, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-std::string CUpdate::FetchText(const std::wstring& url) {
-    std::string text = ReadUrl(url, INTERNET_OPEN_TYPE_PRECONFIG);
-    if (text.empty()) text = ReadUrl(url, INTERNET_OPEN_TYPE_DIRECT);
-    if (text.empty()) text = ReadWithSocket(url);
+std::string CUpdate::FetchText(const std::wstring& url, DWORD deadlineMs) {
+    using bounded::Call;
+    const std::chrono::milliseconds limit(deadlineMs);
+    std::string text;
+    auto attempt = [&](std::function<std::string()> read) {
+        bounded::RunWithin(limit, [&text, read](Call& call) {
+            std::string got = read();
+            if (call.Claim()) text = std::move(got);
+        });
+    };
+    const DWORD stepMs = std::min<DWORD>(deadlineMs, 5000);
+    attempt([url, stepMs] { return ReadUrl(url, INTERNET_OPEN_TYPE_PRECONFIG, stepMs); });
+    if (text.empty()) attempt([url, stepMs] { return ReadUrl(url, INTERNET_OPEN_TYPE_DIRECT, stepMs); });
+    // The socket speaks plain HTTP only: an https URL never falls back to it.
+    if (text.empty() && url.rfind(L"http://", 0) == 0) attempt([url] { return ReadWithSocket(url); });
     return text;
 }
 
-bool CUpdate::DownloadToFile(const std::wstring& url, const std::wstring& destination) {
+namespace {
+
+// The download itself, on the thread of a bounded call: the file is moved
+// into place only while the caller still waits for it.
+bool DownloadOnce(const std::wstring& url, const std::wstring& destination, const DownloadLimits& limits,
+                  bounded::Call& call) {
     wininet::UrlParts parts;
     if (!wininet::CrackUrl(url, parts)) return false;
 
     wininet::Handle session{InternetOpenW(L"ReZezaRaru", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
     if (!session.h) return false;
+    wininet::SetTimeouts(session.h, limits.stepMs);
     wininet::Handle connection{
         InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
-    wininet::Handle request{HttpOpenRequestW(connection.h, L"GET", parts.path, nullptr, nullptr, nullptr,
-                                             INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD, 0)};
+    DWORD flags = INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                  INTERNET_FLAG_NO_COOKIES | (parts.secure ? INTERNET_FLAG_SECURE : 0);
+    wininet::Handle request{HttpOpenRequestW(connection.h, L"GET", parts.path, nullptr, nullptr, nullptr, flags, 0)};
     if (!request.h || !HttpSendRequestW(request.h, nullptr, 0, nullptr, 0)) return false;
-    DWORD status = 0, length = 0, size = sizeof status;
+    DWORD status = 0, size = sizeof status;
     if (!HttpQueryInfoW(request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
         status != 200)
         return false;
-    size = sizeof length;
-    if (!HttpQueryInfoW(request.h, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
-        return false;
+    unsigned long long length = 0;
+    if (!wininet::ContentLength(request.h, length) || length > limits.maxBytes) return false;
 
     const std::wstring temporary = destination + L".upd";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     std::vector<char> buffer(8192);
-    DWORD written = 0;
+    unsigned long long written = 0;
     bool ok = true;
-    while (ok && written < length) {
+    while (ok && written < length && !call.Abandoned()) {
         DWORD n = 0, out = 0;
-        ok = InternetReadFile(request.h, buffer.data(), DWORD(std::min<size_t>(buffer.size(), length - written)), &n) &&
-             n > 0 && WriteFile(file, buffer.data(), n, &out, nullptr) && out == n;
+        const DWORD want = DWORD(std::min<unsigned long long>(buffer.size(), length - written));
+        ok = InternetReadFile(request.h, buffer.data(), want, &n) && n > 0 &&
+             WriteFile(file, buffer.data(), n, &out, nullptr) && out == n;
         written += ok ? n : 0;
     }
     CloseHandle(file);
-    // A partial download stays as ".upd"; only a whole one replaces the file.
-    return ok && written == length && MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING);
+    // A partial download stays as ".upd"; only a whole one replaces the file,
+    // and only while somebody still waits for it.
+    return ok && written == length && call.Claim() &&
+           MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+bool CUpdate::DownloadToFile(const std::wstring& url, const std::wstring& destination, const DownloadLimits& limits) {
+    auto result = std::make_shared<bool>(false);
+    const bool inTime = bounded::RunWithin(std::chrono::milliseconds(limits.deadlineMs),
+                                           [url, destination, limits, result](bounded::Call& call) {
+                                               *result = DownloadOnce(url, destination, limits, call);
+                                           });
+    return inTime && *result;
 }
 
 void CUpdate::AddBalloon() {

@@ -99,6 +99,21 @@ TEST_F(ReportClientTest, PostsTheEncryptedPayloadAndReadsTheAnswer) {
     EXPECT_EQ(requests[0].body, Expected(client, kDailyCheckReport, ""));
 }
 
+TEST_F(ReportClientTest, AnswerIsCappedAndATricklingHostCannotHoldTheCaller) {
+    // A huge answer is read only as far as an answer can go.
+    host_.Script({{200, "1" + std::string(100000, '0')}});
+    std::wstring answer;
+    EXPECT_TRUE(ReportClient::PostForm(L"http://" + host_.host() + L"/action.ashx", "body", answer));
+    EXPECT_EQ(answer.size(), 4096u);
+
+    // One byte every 200 ms keeps every read alive for a minute and more.
+    host_.Script({{200, std::string(400, '1'), true, 200}});
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(ReportClient::PostForm(L"http://" + host_.host() + L"/action.ashx", "body", answer, 2000));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_EQ(answer, L"");
+}
+
 TEST_F(ReportClientTest, InstallReportDerivesTheAdIdOnce) {
     ReportClient client;
     client.Configure(Settings(host_.host()), Registry());

@@ -12,8 +12,9 @@ TEST(UpdateRules, VersionFile) {
     } cases[] = {
         {"version=2.0.1", true, "2.0.1"},
         {"version=2.0.1\n", true, "2.0.1"},
-        {"version=2.0.1\r\n", true, "2.0.1\r"},  // carriage returns stay
-        {"\tver\nsion=3", true, "3"},             // tabs and line feeds go first
+        {"version=2.0.1\r\n", true, "2.0.1"},  // saved with CR LF line ends
+        {"version= 2.0.1 \r\n\r\n", true, "2.0.1"},
+        {"\tver\nsion=3", true, "3"},  // tabs and line feeds go first
         {"Version=2.0.1", false, ""},
         {" version=2.0.1", false, ""},
         {"", false, ""},
@@ -28,17 +29,64 @@ TEST(UpdateRules, VersionFile) {
     }
 }
 
-TEST(UpdateRules, OrdinalVersionComparison) {
+TEST(UpdateRules, NumericVersionComparison) {
     struct Case {
         const wchar_t* published;
         const wchar_t* installed;
         bool newer;
     } cases[] = {
-        {L"2.0.1", L"2.0.0", true},   {L"2.0.1", L"2.0.1", false}, {L"2.0.10", L"2.0.9", false},
-        {L"2.0.1\r", L"2.0.1", true}, {L"2.0", L"2.0.1", false},   {L"2.0.1", L"", true},
-        {L"10.0", L"9.9", false},
+        {L"2.0.1", L"2.0.0", true},
+        {L"2.0.1", L"2.0.1", false},
+        {L"2.0.10", L"2.0.9", true},
+        {L"2.0.9", L"2.0.10", false},
+        {L"10.0", L"9.9", true},
+        {L"2.0.1\r", L"2.0.1", false},  // the same version, whatever the line end
+        {L" 2.0.1 ", L"2.0.1", false},
+        {L"2.1", L"2.1.0.0", false},      // missing parts are 0
+        {L"2.1.0.1", L"2.1", true},
+        {L"2.0.1", L"", true},            // nothing recorded as installed
+        {L"", L"1.0", false},
+        {L"2.0.x", L"1.0", false},         // a published version must parse
+        {L"1..2", L"1.0", false},
+        {L"1.2.3.4.5", L"1.0", false},
+        {L"70000.0", L"1.0", false},
+        {L"-2.0", L"1.0", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.published, c.installed), c.newer) << c.published;
+    EXPECT_EQ(FileVersionText(0x0002000A, 0x00030004), L"2.10.3.4");
+}
+
+TEST(UpdateRules, WaitingInstallerIsOfferedOnlyWhenTrustedAndNewer) {
+    WaitingFacts offer;
+    offer.flagged = true;
+    offer.fileExists = true;
+    offer.trusted = true;
+    offer.installerVersion = L"2.0.10.0";
+    offer.installedVersion = L"2.0.9";
+    offer.programVersion = L"2.0.9.0";
+    EXPECT_EQ(JudgeWaitingInstaller(offer), WaitingInstaller::Offer);
+
+    struct Case {
+        const char* name;
+        void (*change)(WaitingFacts&);
+        WaitingInstaller expected;
+    } cases[] = {
+        {"no file", [](WaitingFacts& f) { f.fileExists = false; }, WaitingInstaller::None},
+        {"not flagged", [](WaitingFacts& f) { f.flagged = false; }, WaitingInstaller::Discard},
+        {"untrusted", [](WaitingFacts& f) { f.trusted = false; }, WaitingInstaller::Discard},
+        {"no version record", [](WaitingFacts& f) { f.installerVersion.clear(); }, WaitingInstaller::Discard},
+        {"already installed", [](WaitingFacts& f) { f.installedVersion = L"2.0.10"; }, WaitingInstaller::Discard},
+        {"installed is newer", [](WaitingFacts& f) { f.installedVersion = L"3.0"; }, WaitingInstaller::Discard},
+        {"older than the running program", [](WaitingFacts& f) { f.programVersion = L"2.1.0.0"; },
+         WaitingInstaller::Discard},
+        {"same as the running program", [](WaitingFacts& f) { f.programVersion = L"2.0.10.0"; },
+         WaitingInstaller::Discard},
+    };
+    for (const Case& c : cases) {
+        WaitingFacts facts = offer;
+        c.change(facts);
+        EXPECT_EQ(JudgeWaitingInstaller(facts), c.expected) << c.name;
+    }
 }
 
 TEST(UpdateRules, UrlsAndRawAnswers) {

@@ -2,6 +2,8 @@
 // host; prompts go to a sink that records their keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/message_box.h"
 #include "http_double.h"
 #include "installer_trust.h"
@@ -19,11 +21,18 @@ class UpdateServiceTest : public ::testing::Test {
 protected:
     UpdateServiceTest() : profile_(L"update_service") {
         config_.host = host_.host();
+        config_.https = false;  // the double speaks plain HTTP
         config_.userDataFolder = profile_.folder();
         config_.configIni = profile_.path(L"config.ini");
         config_.installedVersion = L"2.0.0";
+        config_.programVersion = L"2.0.0.0";
         config_.userKey = profile_.registryKey();
         config_.installerTrusted = [this](const std::wstring& file) { return trusted_ && FileExists(file); };
+        config_.installerVersion = [this](const std::wstring&) { return installerFileVersion_; };
+        config_.startInstaller = [this](const std::wstring& file) {
+            started_.push_back(file);
+            return true;
+        };
         config_.sendReport = [this](int type) { reports_.push_back(type); };
         config_.today = [this] { return today_; };
         SetMessageSink([this](const std::wstring& key, const std::wstring&, unsigned) {
@@ -39,41 +48,59 @@ protected:
         return paths;
     }
     int HasNewInstaller() { return GetPrivateProfileIntW(L"Main", L"HasNewInstaller", 0, config_.configIni.c_str()); }
+    std::wstring RefusedVersion() {
+        wchar_t text[64] = {};
+        GetPrivateProfileStringW(L"Main", L"RefusedVersion", L"", text, 64, config_.configIni.c_str());
+        return text;
+    }
     void RunAutomatic(CUpdate& u) {
         u.DailyCheck();
         u.WaitForCheck(30000);
+        today_ = today_ % 28 + 1;  // a later check runs on the next day
+    }
+    void RunManual(CUpdate& u) {
+        u.ManualCheck(nullptr, nullptr);
+        u.WaitForCheck(30000);
+    }
+    // An installer downloaded earlier and flagged as waiting.
+    void PlaceWaitingInstaller(const CUpdate& u) {
+        WriteFileBytes(u.InstallerPath(), installer_);
+        WritePrivateProfileStringW(L"Main", L"HasNewInstaller", L"1", config_.configIni.c_str());
     }
 
     TestProfile profile_;
     HttpDouble host_;
     UpdateConfig config_;
     bool trusted_ = true;
+    std::wstring installerFileVersion_ = L"2.0.10.0";
     int today_ = 15;
     int answer_ = IDNO;
     std::vector<int> reports_;
     std::vector<std::wstring> prompts_;
+    std::vector<std::wstring> started_;
     const std::string installer_ = "MZ" + std::string(20000, 'i');
 };
 
 }  // namespace
 
 TEST_F(UpdateServiceTest, AutomaticCheckDownloadsANewerInstaller) {
-    host_.Script({{200, "cab data"}, {200, "version=2.0.1\n"}, {200, installer_}});
+    config_.installedVersion = L"2.0.9";  // numerically older than 2.0.10
+    config_.programVersion = L"2.0.9.0";
+    WriteFileBytes(profile_.path(L"cd.dat"), "left by an older version");
+    host_.Script({{200, "version=2.0.10\r\n"}, {200, installer_}});
     CUpdate u;
     u.Configure(config_);
     RunAutomatic(u);
 
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/windows/cd.cab", "/windows/newversion.htm",
-                                                  "/windows/KovaOCRSetup.exe"}));
-    EXPECT_EQ(ReadFileBytes(profile_.path(L"cd.dat")), "cab data");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/windows/newversion.htm", "/windows/KovaOCRSetup.exe"}))
+        << "nothing is downloaded that nothing reads";
+    EXPECT_FALSE(FileExists(profile_.path(L"cd.dat")));
     EXPECT_EQ(ReadFileBytes(u.InstallerPath()), installer_);
     EXPECT_FALSE(FileExists(u.InstallerPath() + L".upd"));
     EXPECT_EQ(HasNewInstaller(), 1);
     EXPECT_EQ(reports_, (std::vector<int>{3, 4}));
     EXPECT_TRUE(prompts_.empty()) << "the automatic check shows nothing";
     EXPECT_TRUE(u.InstallerPending());
-    trusted_ = false;
-    EXPECT_FALSE(u.InstallerPending()) << "an installer that is not trusted is never offered";
 }
 
 TEST_F(UpdateServiceTest, AutomaticCheckDownloadsOnlyWhatItMay) {
@@ -81,41 +108,134 @@ TEST_F(UpdateServiceTest, AutomaticCheckDownloadsOnlyWhatItMay) {
         const char* name;
         std::string versionFile;
         int canUpdate;
+        const wchar_t* programVersion;
     } cases[] = {
-        {"same version", "version=2.0.0", 1},
-        {"ordinal: 2.0.10 is below 2.0.9", "version=2.0.10", 1},
-        {"capital V is no version", "Version=9.9.9", 1},
-        {"downloads switched off", "version=2.0.1", 0},
+        {"same version", "version=2.0.0", 1, L"2.0.0.0"},
+        {"same version with CR LF", "version=2.0.0\r\n", 1, L"2.0.0.0"},
+        {"older version", "version=1.9.12", 1, L"2.0.0.0"},
+        {"capital V is no version", "Version=9.9.9", 1, L"2.0.0.0"},
+        {"not a version", "version=latest", 1, L"2.0.0.0"},
+        {"downloads switched off", "version=2.0.1", 0, L"2.0.0.0"},
+        {"the running program is newer already", "version=2.0.1", 1, L"2.0.2.0"},
     };
-    config_.installedVersion = L"2.0.9";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        config_.installedVersion = std::string(c.name).rfind("ordinal", 0) == 0 ? L"2.0.9" : L"2.0.0";
+        config_.programVersion = c.programVersion;
         WritePrivateProfileStringW(L"General", L"CanUpdate", std::to_wstring(c.canUpdate).c_str(),
                                    config_.configIni.c_str());
-        host_.Script({{200, "cab"}, {200, c.versionFile}, {200, installer_}});
+        host_.Script({{200, c.versionFile}, {200, installer_}});
         reports_.clear();
         size_t before = host_.Requests().size();
         CUpdate u;
         u.Configure(config_);
-        u.DailyCheck();
-        u.WaitForCheck(30000);
-        today_ += 1;  // the next case runs on the next day
-        EXPECT_EQ(host_.Requests().size() - before, 2u) << "cd.cab and the version file only";
+        RunAutomatic(u);
+        EXPECT_EQ(host_.Requests().size() - before, 1u) << "the version file only";
         EXPECT_FALSE(FileExists(u.InstallerPath()));
         EXPECT_EQ(reports_, std::vector<int>{3}) << "the daily report goes out anyway";
         EXPECT_EQ(HasNewInstaller(), 0);
     }
 }
 
+TEST_F(UpdateServiceTest, RefusedInstallerIsNeitherKeptNorFetchedDailyButTheMenuSaysSo) {
+    struct Case {
+        const char* name;
+        bool trusted;
+        const wchar_t* fileVersion;
+    } cases[] = {
+        {"signature or publisher wrong", false, L"2.0.1.0"},
+        {"older than the running program (a downgrade)", true, L"1.9.0.0"},
+        {"the same version as the running program", true, L"2.0.0.0"},
+        {"no version record", true, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trusted_ = c.trusted;
+        installerFileVersion_ = c.fileVersion;
+        WritePrivateProfileStringW(L"Main", L"RefusedVersion", nullptr, config_.configIni.c_str());
+        reports_.clear();
+        prompts_.clear();
+        CUpdate u;
+        u.Configure(config_);
+
+        host_.Script({{200, "version=2.0.1"}, {200, installer_}});
+        size_t before = host_.Requests().size();
+        RunAutomatic(u);
+        EXPECT_EQ(host_.Requests().size() - before, 2u);
+        EXPECT_FALSE(FileExists(u.InstallerPath()));
+        EXPECT_EQ(HasNewInstaller(), 0);
+        EXPECT_EQ(reports_, std::vector<int>{3}) << "a refused installer is not reported as downloaded";
+        EXPECT_EQ(RefusedVersion(), L"2.0.1");
+        EXPECT_FALSE(u.InstallerPending());
+
+        // The next day the same version is not fetched again.
+        host_.Script({{200, "version=2.0.1"}, {200, installer_}});
+        before = host_.Requests().size();
+        RunAutomatic(u);
+        EXPECT_EQ(host_.Requests().size() - before, 1u);
+
+        // The menu tries again and tells the user.
+        host_.Script({{200, "version=2.0.1"}, {200, installer_}});
+        RunManual(u);
+        EXPECT_EQ(prompts_, std::vector<std::wstring>{L"UpdateRefused"});
+        EXPECT_FALSE(FileExists(u.InstallerPath()));
+        EXPECT_TRUE(started_.empty());
+    }
+    // A newer version is fetched again, and once accepted the refusal is forgotten.
+    trusted_ = true;
+    installerFileVersion_ = L"2.0.2.0";
+    host_.Script({{200, "version=2.0.2"}, {200, installer_}});
+    CUpdate u;
+    u.Configure(config_);
+    RunAutomatic(u);
+    EXPECT_EQ(HasNewInstaller(), 1);
+    EXPECT_EQ(RefusedVersion(), L"");
+}
+
+TEST_F(UpdateServiceTest, WaitingInstallerIsOfferedOnceAndGoesOnceInstalled) {
+    CUpdate u;
+    u.Configure(config_);
+    PlaceWaitingInstaller(u);
+    ASSERT_TRUE(u.InstallerPending());
+
+    // "No": nothing starts and the program goes on; the offer comes back next start.
+    answer_ = IDNO;
+    EXPECT_FALSE(u.OfferInstaller());
+    EXPECT_TRUE(started_.empty());
+    EXPECT_TRUE(FileExists(u.InstallerPath()));
+
+    answer_ = IDYES;
+    EXPECT_TRUE(u.OfferInstaller());
+    EXPECT_EQ(started_, std::vector<std::wstring>{u.InstallerPath()});
+    EXPECT_EQ(prompts_, (std::vector<std::wstring>{L"HasUpdate", L"HasUpdate"}));
+
+    // After the update the program starts with the installer's version recorded.
+    config_.installedVersion = L"2.0.10";
+    CUpdate after;
+    after.Configure(config_);
+    EXPECT_FALSE(after.InstallerPending());
+    EXPECT_FALSE(FileExists(after.InstallerPath())) << "the installed installer is deleted";
+    EXPECT_EQ(HasNewInstaller(), 0);
+    prompts_.clear();
+    EXPECT_FALSE(after.OfferInstaller());
+    EXPECT_TRUE(prompts_.empty());
+
+    // An installer that stops verifying (replaced on disk) is dropped too.
+    PlaceWaitingInstaller(u);
+    trusted_ = false;
+    EXPECT_FALSE(u.InstallerPending());
+    EXPECT_FALSE(FileExists(u.InstallerPath()));
+    EXPECT_EQ(HasNewInstaller(), 0);
+}
+
 TEST_F(UpdateServiceTest, OnceADayAndTheInstallReportFirst) {
     DWORD one = 1;
     RegSetKeyValueW(HKEY_CURRENT_USER, profile_.registryKey().c_str(), L"SendInstallMessage", REG_DWORD, &one,
                     sizeof one);
-    host_.Script({{200, "cab"}, {200, "version=2.0.0"}});
+    host_.Script({{200, "version=2.0.0"}});
     CUpdate u;
     u.Configure(config_);
-    RunAutomatic(u);
+    u.DailyCheck();
+    u.WaitForCheck(30000);
     EXPECT_EQ(reports_, (std::vector<int>{1, 3}));
     DWORD size = 0;
     EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, profile_.registryKey().c_str(), L"SendInstallMessage", RRF_RT_ANY,
@@ -128,25 +248,28 @@ TEST_F(UpdateServiceTest, OnceADayAndTheInstallReportFirst) {
     EXPECT_EQ(day, 15u);
 
     // The same day again: nothing; the next day: a check.
-    RunAutomatic(u);
-    EXPECT_EQ(host_.Requests().size(), 2u);
-    host_.Script({{200, "cab"}, {200, "version=2.0.0"}});
+    u.DailyCheck();
+    u.WaitForCheck(30000);
+    EXPECT_EQ(host_.Requests().size(), 1u);
+    host_.Script({{200, "version=2.0.0"}});
     today_ = 16;
-    RunAutomatic(u);
-    EXPECT_EQ(host_.Requests().size(), 4u);
+    u.DailyCheck();
+    u.WaitForCheck(30000);
+    EXPECT_EQ(host_.Requests().size(), 2u);
 }
 
 TEST_F(UpdateServiceTest, ManualCheckTellsTheUser) {
     struct Case {
         const char* name;
-        std::vector<Reply> replies;  // version file, cd.cab, installer
+        std::vector<Reply> replies;  // version file, installer
         std::vector<std::wstring> prompts;
         int hasNewInstaller;
     } cases[] = {
         {"no version file", {{404, ""}, {404, ""}}, {L"NoVersion"}, 0},
-        {"not newer", {{200, "version=2.0.0"}, {200, "cab"}}, {L"NotUpdate"}, 0},
-        {"download fails", {{200, "version=2.1"}, {200, "cab"}, {500, ""}}, {L"UpdateFail"}, 0},
-        {"downloaded", {{200, "version=2.1"}, {200, "cab"}, {200, installer_}}, {L"HasUpdate"}, 1},
+        {"not newer", {{200, "version=2.0.0"}}, {L"NotUpdate"}, 0},
+        {"not newer, CR LF", {{200, "version=2.0.0\r\n"}}, {L"NotUpdate"}, 0},
+        {"download fails", {{200, "version=2.1"}, {500, ""}}, {L"UpdateFail"}, 0},
+        {"downloaded", {{200, "version=2.1"}, {200, installer_}}, {L"HasUpdate"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,12 +280,12 @@ TEST_F(UpdateServiceTest, ManualCheckTellsTheUser) {
         reports_.clear();
         CUpdate u;
         u.Configure(config_);
-        u.ManualCheck(nullptr, nullptr);
-        u.WaitForCheck(30000);
+        RunManual(u);
         EXPECT_EQ(prompts_, c.prompts);
         EXPECT_EQ(HasNewInstaller(), c.hasNewInstaller);
         EXPECT_EQ(reports_, c.hasNewInstaller ? std::vector<int>{4} : std::vector<int>{});
     }
+    EXPECT_TRUE(started_.empty()) << "answered no";
     // With an installer waiting, the menu offers it instead of checking.
     size_t before = host_.Requests().size();
     prompts_.clear();
@@ -173,31 +296,73 @@ TEST_F(UpdateServiceTest, ManualCheckTellsTheUser) {
     EXPECT_EQ(host_.Requests().size(), before);
 }
 
-TEST_F(UpdateServiceTest, DownloadNeedsStatus200AndTheWholeContentLength) {
+TEST_F(UpdateServiceTest, HttpsHostNeverFallsBackToPlainHttp) {
+    config_.https = true;
+    config_.versionDeadlineMs = 5000;
+    host_.Script({{200, "version=9.0"}, {200, "version=9.0"}, {200, "version=9.0"}});
+    CUpdate u;
+    u.Configure(config_);
+    RunManual(u);
+    EXPECT_EQ(prompts_, std::vector<std::wstring>{L"NoVersion"});
+    for (const auto& r : host_.Requests()) EXPECT_NE(r.method, "GET") << "a plain request went out: " << r.path;
+}
+
+TEST_F(UpdateServiceTest, DownloadNeedsStatus200TheWholeContentLengthAndLimits) {
     const std::wstring target = profile_.path(L"file.bin");
+    DownloadLimits small;
+    small.maxBytes = 9;
     struct Case {
         const char* name;
         Reply reply;
+        DownloadLimits limits;
         bool ok;
     } cases[] = {
-        {"whole", {200, "0123456789"}, true},
-        {"no Content-Length", {200, "0123456789", false}, false},
-        {"not found", {404, "0123456789"}, false},
+        {"whole", {200, "0123456789"}, {}, true},
+        {"no Content-Length", {200, "0123456789", false}, {}, false},
+        {"not found", {404, "0123456789"}, {}, false},
+        {"larger than allowed", {200, "0123456789"}, small, false},
     };
     for (const Case& c : cases) {
         DeleteFileW(target.c_str());
         host_.Script({c.reply});
-        EXPECT_EQ(CUpdate::DownloadToFile(L"http://" + host_.host() + L"/f", target), c.ok) << c.name;
+        EXPECT_EQ(CUpdate::DownloadToFile(L"http://" + host_.host() + L"/f", target, c.limits), c.ok) << c.name;
         EXPECT_EQ(FileExists(target), c.ok) << c.name;
     }
     EXPECT_FALSE(CUpdate::DownloadToFile(L"not a url", target));
 }
 
-TEST(InstallerTrust, UnsignedOrMissingFilesAreNotTrusted) {
+TEST_F(UpdateServiceTest, TricklingHostCannotHoldADownloadOrTheVersionCheck) {
+    const std::wstring target = profile_.path(L"file.bin");
+    DeleteFileW(target.c_str());
+    DownloadLimits limits;
+    limits.deadlineMs = 1500;
+    limits.stepMs = 1000;
+    // 200 bytes, one every 100 ms: 20 s in all, but never a second of silence.
+    host_.Script({{200, std::string(200, 'x'), true, 100}});
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CUpdate::DownloadToFile(L"http://" + host_.host() + L"/f", target, limits));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(FileExists(target));
+
+    host_.Script({{200, "version=9.0" + std::string(200, ' '), true, 100}});
+    start = std::chrono::steady_clock::now();
+    CUpdate::FetchText(L"http://" + host_.host() + L"/windows/newversion.htm", 1500);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "three attempts of 1.5 s";
+}
+
+TEST(InstallerFiles, UnsignedOrMissingFilesAreNotTrusted) {
     TestProfile profile(L"installer_trust");
     const std::wstring unsigned_ = profile.path(L"KovaOCRSetup.exe");
-    ASSERT_TRUE(CopyFileW((BinFolder() + L"\\kovaocr-cli.exe").c_str(), unsigned_.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((BinFolder() + L"\\kovaOCR.exe").c_str(), unsigned_.c_str(), FALSE));
     EXPECT_FALSE(InstallerSignedBy(unsigned_, L"KovaOCR"));
     EXPECT_FALSE(InstallerSignedBy(profile.path(L"missing.exe"), L"KovaOCR"));
     EXPECT_FALSE(InstallerSignedBy(unsigned_, L""));
+}
+
+TEST(InstallerFiles, FileVersionComesFromTheVersionRecord) {
+    EXPECT_EQ(FileVersion(BinFolder() + L"\\kovaOCR.exe"), KOVA_VERSION_TEXT);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_EQ(FileVersion(self), L"") << "a program without a version record";
+    EXPECT_EQ(FileVersion(BinFolder() + L"\\missing.exe"), L"");
 }

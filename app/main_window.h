@@ -1,6 +1,5 @@
-// The main window as the start-up sees it. The main window module implements
-// this; kovaOCR.exe links that implementation when it exists and a
-// placeholder otherwise.
+// The main window as the start-up sees it; the main window module (ui/)
+// implements it.
 #pragma once
 #include <windows.h>
 

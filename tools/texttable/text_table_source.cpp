@@ -52,6 +52,7 @@ bool ParseSource(std::string_view utf8, TextTableSource& out, std::string& error
         };
         std::u16string wide;
         if (!Utf8ToUtf16(line, wide)) return fail("not valid UTF-8");
+        if (line.find('\0') != std::string_view::npos) return fail("NUL character (it would end the record)");
         if (line.empty() || line[0] == '#') return true;
         if (line == "[Text]") { section = &out.text; return true; }
         if (line == "[Message]") { section = &out.message; return true; }

@@ -15,7 +15,7 @@ struct TextTableSource {
 };
 
 // Parses a source file. Rejects what would make a broken table: malformed
-// UTF-8, lines outside a section, lines without "=", empty or duplicate
+// UTF-8, NUL characters, lines outside a section, lines without "=", empty or duplicate
 // keys, values longer than a lookup returns, and the credential keys (they
 // come only from the credentials file).
 bool ParseSource(std::string_view utf8, TextTableSource& out, std::string& error);

@@ -127,6 +127,10 @@ TEST(ParseSource, RefusesSourcesThatWouldMakeABrokenTable) {
         {"[Text]\nAAK=secret\n", "credentials file"},
         {"[Text]\nk=\xFF\n", "UTF-8"},
         {"[Text]\nk=" + std::string(260, 'x') + "\n", "longer than 259"},
+        // A NUL ends a record early and the reader's walk at the next one:
+        // every later key of the stream would be lost.
+        {std::string("[Text]\nA\0B=x\nlater=y\n", 21), "NUL"},
+        {std::string("[Text]\nk=x\0y\n", 13), "NUL"},
     };
     for (const Case& c : cases) {
         TextTableSource source;

@@ -145,7 +145,7 @@ TEST_F(PagesTest, LeavingTheResultPagesByMode) {
         Window w;
         w.frame().mode = r.mode;
         w.frame().jobPaths = {"a.png", "b.png"};
-        w.frame().fileTextMap["a.png"] = L"x.txt";
+        w.frame().fileTextMap[0] = L"x.txt";
         w.frame().ShowPage(BatchPage);
         w.frame().AddListRow(L"a.png");
         ASSERT_TRUE(w.Click(L"BackResultOK"));
@@ -230,18 +230,4 @@ TEST_F(PagesTest, CustomerServiceOpensTheSiteOrFallsBackToTheBrowser) {
     ASSERT_EQ(ShellCalls().size(), 2u);
     EXPECT_EQ(ShellCalls()[1].file, L"iexplore.exe");
     EXPECT_EQ(ShellCalls()[1].parameters, ShellCalls()[0].file);
-}
-
-TEST_F(PagesTest, LaterPartsSayTheyAreNotInThisBuild) {
-    Window w;
-    ASSERT_TRUE(w.Click(L"Screenshot-OCR"));
-    ASSERT_TRUE(w.Click(L"ScannerPage"));
-    PostMenuCommand(w.hwnd(), L"menuUpdate");
-    Pump(200);
-    ASSERT_EQ(Messages().size(), 3u);
-    for (const Shown& m : Messages()) {
-        EXPECT_EQ(m.key, L"NotInThisBuild");
-        EXPECT_FALSE(m.text.empty());
-    }
-    EXPECT_EQ(w.Page(), HomePage);
 }

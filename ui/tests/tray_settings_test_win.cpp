@@ -1,6 +1,11 @@
 // The window in the notification area and its dialogs: close button and
 // close prompt, tray icon and menus, hotkey and the settings dialog.
+#include <windows.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "app/app_settings.h"
 #include "plugins.h"
@@ -116,6 +121,32 @@ TEST_F(TraySettingsTest, TrayClicksAndMenus) {
     EXPECT_FALSE(w.alive());
 }
 
+// Explorer restarted: the new taskbar has no icons until their windows add
+// them again on its "TaskbarCreated" broadcast.
+TEST_F(TraySettingsTest, TrayIconIsAddedAgainWhenTheTaskbarComesBack) {
+    Window w;
+    ASSERT_TRUE(w.frame().PaintManager().IsTrayIconAdded());
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = w.hwnd();
+    icon.uID = 1;
+    auto present = [&] { return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE; };
+    ASSERT_TRUE(present());
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));  // gone with the old taskbar
+    ASSERT_FALSE(present());
+
+    ShowWindow(w.hwnd(), SW_HIDE);  // closed to the tray: the icon is the only way back
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
+    Pump(200);
+    EXPECT_TRUE(present());
+    EXPECT_TRUE(w.frame().PaintManager().IsTrayIconAdded());
+    // It works as before.
+    SendMessageW(w.hwnd(), toolkit::WM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
+    EXPECT_TRUE(IsWindowVisible(w.hwnd()));
+}
+
 TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
     Window w;
     std::wstring site;
@@ -131,15 +162,52 @@ TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
     EXPECT_EQ(ShellCalls()[0].file, site);
 }
 
+TEST_F(TraySettingsTest, AboutOpensTheThirdPartyNoticesBesideTheProgram) {
+    Window w;
+    auto shown = WhenDialogAppears([&](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"buttonNotices"));
+        ASSERT_TRUE(d.Find(L"buttonNotices")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    PostMenuCommand(w.hwnd(), L"menuAbout");
+    Pump(5000, [&] { return *shown && !FindWindowW(L"KovaOCRDialogClass", nullptr); });
+    ASSERT_TRUE(*shown);
+    ASSERT_EQ(ShellCalls().size(), 1u);
+    EXPECT_EQ(ShellCalls()[0].file, Environment().installFolder + L"\\THIRD-PARTY-NOTICES.txt");
+}
+
+TEST_F(TraySettingsTest, WaitingInstallerIsOfferedOnceAndOnlyAStartedOneEndsTheProgram) {
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started ? "installer started" : "answered no");
+        int offers = 0, dailyChecks = 0;
+        UpdateServicePlugin& update = Plugins().update;
+        update.hasWaitingInstaller = [] { return true; };
+        update.askAndInstall = [&](HWND) {
+            ++offers;
+            return started;
+        };
+        update.dailyCheck = [&] { ++dailyChecks; };
+        Window w;
+        Pump(500);
+        EXPECT_EQ(offers, 1);
+        EXPECT_EQ(w.alive(), !started) << "\"No\" keeps the program running; a started installer needs it gone";
+        EXPECT_EQ(dailyChecks, started ? 0 : 1);
+    }
+}
+
 TEST_F(TraySettingsTest, HotkeyRegistrationFollowsTheSetting) {
     Settings().hotKey = int(ComposeHotKey(VK_F9, MOD_CONTROL));
     {
         Window w;
         EXPECT_TRUE(HotKeyTaken(MOD_CONTROL, VK_F9));
-        // Without a capture module the hotkey says so instead of capturing.
+        // The hotkey starts a capture owned by the main window.
+        std::vector<HWND> owners;
+        Plugins().capture.start = [&](HWND owner) { owners.push_back(owner); };
         SendMessageW(w.hwnd(), WM_HOTKEY, 1, 0);
-        ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0].key, L"NotInThisBuild");
+        EXPECT_EQ(owners, std::vector<HWND>{w.hwnd()});
+        EXPECT_EQ(w.frame().mode, ScreenshotOcr);
+        EXPECT_TRUE(Messages().empty());
+        Plugins().capture.start = nullptr;
     }
     EXPECT_FALSE(HotKeyTaken(MOD_CONTROL, VK_F9));  // released with the window
     Settings().hotKey = 0;
@@ -223,6 +291,51 @@ TEST_F(TraySettingsTest, SettingsCloseButtonAppliesFolderHotkeyAndShrinking) {
     EXPECT_EQ(Settings().hotKey, 0);
     EXPECT_EQ(ReadIni(L"HotKey"), L"0");
     EXPECT_FALSE(HotKeyTaken(MOD_CONTROL | MOD_SHIFT, 'A'));
+}
+
+TEST_F(TraySettingsTest, HotkeyHeldByAnotherProgramIsReportedAndTheOldOneKept) {
+    Settings().hotKey = int(ComposeHotKey(VK_F8, 0));
+    Window w;
+    ASSERT_TRUE(HotKeyTaken(0, VK_F8));
+    const std::wstring savedBefore = ReadIni(L"HotKey");
+
+    // Another program's thread holds Ctrl+Alt+K until the test ends.
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool registered = false;
+    std::thread other([&] {
+        registered = RegisterHotKey(nullptr, 0x2001, MOD_CONTROL | MOD_ALT, 'K') != FALSE;
+        SetEvent(held);
+        WaitForSingleObject(release, 30000);
+        if (registered) UnregisterHotKey(nullptr, 0x2001);
+    });
+    WaitForSingleObject(held, 5000);
+    ASSERT_TRUE(registered);
+
+    bool stayed = false;
+    UINT shownKey = 0, shownModifiers = 0;
+    InSettings(w, [&](CSmallDialog& d) {
+        auto* hotKey = static_cast<toolkit::CHotKeyUI*>(d.Find(L"HotKey")->GetInterface(L"HotKey"));
+        hotKey->SetHotKey('K', MOD_CONTROL | MOD_ALT);
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+        Pump(100);
+        stayed = IsWindow(d.GetHWND()) != FALSE;
+        shownKey = hotKey->GetHotKeyCode();
+        shownModifiers = hotKey->GetHotKeyModifiers();
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());  // the old key is back: this closes
+    });
+    SetEvent(release);
+    other.join();
+    CloseHandle(held);
+    CloseHandle(release);
+
+    EXPECT_TRUE(stayed) << "the dialog stays open to pick another key";
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"HotKeyInUse");
+    EXPECT_EQ(shownKey, UINT(VK_F8));
+    EXPECT_EQ(shownModifiers, 0u);
+    EXPECT_EQ(Settings().hotKey, int(ComposeHotKey(VK_F8, 0)));
+    EXPECT_EQ(ReadIni(L"HotKey"), savedBefore) << "nothing saved";
+    EXPECT_TRUE(HotKeyTaken(0, VK_F8)) << "the old key still works";
 }
 
 TEST_F(TraySettingsTest, AutorunCheckBoxWritesAndDeletesTheRunValue) {

@@ -45,11 +45,18 @@ GreyImage Resize(const GreyImage& image, int width, int height) {
 
 DetectorSize DetectorSizeFor(int width, int height, int limit) {
     DetectorSize size;
-    if (width <= 0 || height <= 0) return size;
-    double scale = std::max(width, height) > limit ? double(limit) / std::max(width, height) : 1.0;
-    auto round32 = [](double v) { return std::max(32, int(std::lround(v / 32.0)) * 32); };
-    size.width = std::min(round32(width * scale), std::max(32, limit / 32 * 32));
-    size.height = std::min(round32(height * scale), std::max(32, limit / 32 * 32));
+    if (width <= 0 || height <= 0 || limit < 32) return size;
+    // A pixel budget rather than a bound on the longer side: a page keeps
+    // the size it had under a limit × limit square's 70 %, while a long strip
+    // (a wide line, a tall scrolling capture) keeps text tall enough to be
+    // found. No side exceeds four limits.
+    const double budget = 0.7 * double(limit) * double(limit);
+    const double longer = double(std::max(width, height));
+    double scale = std::min({1.0, std::sqrt(budget / (double(width) * double(height))), 4.0 * limit / longer});
+    const int cap = std::max(32, 4 * limit / 32 * 32);
+    auto round32 = [&](double v) { return std::min(cap, std::max(32, int(std::lround(v / 32.0)) * 32)); };
+    size.width = round32(width * scale);
+    size.height = round32(height * scale);
     size.scaleX = float(size.width) / float(width);
     size.scaleY = float(size.height) / float(height);
     return size;
@@ -88,6 +95,42 @@ Tensor LineTensor(const GreyImage& line, int height, int minWidth, int maxWidth,
         }
     if (usedWidth) *usedWidth = width;
     return t;
+}
+
+std::vector<int> LinePieceStarts(const GreyImage& line, int maxPieceWidth) {
+    std::vector<int> starts{0};
+    if (line.Empty() || maxPieceWidth < 4 || line.width <= maxPieceWidth) return starts;
+    // The ground: the mean of the top and bottom rows.
+    double ground = 0;
+    for (int x = 0; x < line.width; ++x) ground += line.At(x, 0) + line.At(x, line.height - 1);
+    ground /= 2.0 * line.width;
+    auto cost = [&](int x) {
+        double sum = 0;
+        for (int y = 0; y < line.height; ++y) sum += std::abs(double(line.At(x, y)) - ground);
+        return sum;
+    };
+    int start = 0;
+    while (line.width - start > maxPieceWidth) {
+        int from = start + maxPieceWidth - maxPieceWidth / 4, to = start + maxPieceWidth;
+        int best = to;
+        double bestCost = cost(std::min(to, line.width - 1));
+        for (int x = to - 1; x >= from; --x) {
+            double c = cost(x);
+            if (c < bestCost) bestCost = c, best = x;
+        }
+        start = best;
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+GreyImage Columns(const GreyImage& image, int left, int right) {
+    left = std::clamp(left, 0, image.width), right = std::clamp(right, left, image.width);
+    GreyImage out(right - left, image.height);
+    for (int y = 0; y < image.height && out.width > 0; ++y)
+        std::copy_n(image.pixels.begin() + (ptrdiff_t(y) * image.width + left), out.width,
+                    out.pixels.begin() + ptrdiff_t(y) * out.width);
+    return out;
 }
 
 }  // namespace kova::neural

@@ -31,9 +31,9 @@ float Sample(const GreyImage& image, float x, float y);
 
 GreyImage Resize(const GreyImage& image, int width, int height);
 
-// The detector's input size: the longer side at most `limit`, both sides
-// rounded to multiples of 32 (at least 32). Pictures are never enlarged
-// beyond the rounding.
+// The detector's input size: at most 70 % of a `limit` × `limit` square in
+// pixels and four limits on a side, both sides rounded to multiples of 32
+// (at least 32). Pictures are never enlarged beyond the rounding.
 struct DetectorSize {
     int width = 0, height = 0;
     float scaleX = 1, scaleY = 1;  // detector pixels per picture pixel
@@ -48,5 +48,13 @@ Tensor DetectorTensor(const GreyImage& image, const DetectorSize& size);
 // most `maxWidth`), (x/255 − 0.5)/0.5 in three planes, padded with zeros to
 // at least `minWidth`. `usedWidth` receives the width the line occupies.
 Tensor LineTensor(const GreyImage& line, int height, int minWidth, int maxWidth, int* usedWidth);
+
+// A line too long for the recognizer's widest input cut into pieces of at most
+// `maxPieceWidth` columns: each cut falls on the column most like the line's
+// ground (its border pixels) in the last quarter of a piece, so a gap
+// between characters rather than a stroke is cut. Returns the pieces' left
+// edges, the first 0; one piece when the line fits.
+std::vector<int> LinePieceStarts(const GreyImage& line, int maxPieceWidth);
+GreyImage Columns(const GreyImage& image, int left, int right);
 
 }  // namespace kova::neural

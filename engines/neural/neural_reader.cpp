@@ -90,13 +90,10 @@ bool NeuralReader::Open(const std::string& runtimeLibrary, const std::string& mo
     return true;
 }
 
-bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason) {
-    bool turned = false;
-    GreyImage crop = CropBox(picture, box, &turned);
-    line = ReadLine{Bounds{box.Left(), box.Top(), box.Right(), box.Bottom()}, {}};
-    if (crop.Empty()) return true;
+bool NeuralReader::ReadPiece(const GreyImage& piece, float offset, float pieceToPicture,
+                             std::vector<PlacedCharacter>& placed, std::string& reason) {
     int used = 0;
-    Tensor input = LineTensor(crop, settings.lineHeight, settings.minLineWidth, settings.maxLineWidth, &used);
+    Tensor input = LineTensor(piece, settings.lineHeight, settings.minLineWidth, settings.maxLineWidth, &used);
     Tensor output;
     if (!recognizer_.Run(input, output, reason)) return false;
     if (output.shape.size() != 3 || output.shape[1] <= 0 || output.shape[2] <= 0) {
@@ -111,8 +108,30 @@ bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& 
     std::vector<DecodedCharacter> decoded = DecodeCtc(output.values.data(), steps, classes, keys_);
     // Tensor pixels per step, then picture pixels along the box's top edge.
     float perStep = float(input.shape[3]) / float(steps);
-    float toPicture = (turned ? box.Height() : box.Width()) / float(std::max(used, 1));
-    std::vector<PlacedCharacter> placed = PlaceCharacters(decoded, perStep * toPicture);
+    float toPicture = float(piece.width) / float(std::max(used, 1)) * pieceToPicture;
+    for (PlacedCharacter c : PlaceCharacters(decoded, perStep * toPicture)) {
+        c.left += offset, c.right += offset;
+        placed.push_back(c);
+    }
+    return true;
+}
+
+bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason) {
+    bool turned = false;
+    GreyImage crop = CropBox(picture, box, &turned);
+    line = ReadLine{Bounds{box.Left(), box.Top(), box.Right(), box.Bottom()}, {}};
+    if (crop.Empty()) return true;
+    // A line longer than the recognizer's widest input is read in pieces, so
+    // that its characters are not squeezed into the input width.
+    const float cropToPicture = (turned ? box.Height() : box.Width()) / float(crop.width);
+    const int maxPiece = std::max(1, int(float(settings.maxLineWidth) * float(crop.height) / float(settings.lineHeight)));
+    std::vector<int> starts = LinePieceStarts(crop, maxPiece);
+    std::vector<PlacedCharacter> placed;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        int right = i + 1 < starts.size() ? starts[i + 1] : crop.width;
+        GreyImage piece = starts.size() == 1 ? std::move(crop) : Columns(crop, starts[i], right);
+        if (!ReadPiece(piece, float(starts[i]) * cropToPicture, cropToPicture, placed, reason)) return false;
+    }
     float sum = 0;
     for (const PlacedCharacter& c : placed) sum += c.confidence;
     if (placed.empty() || sum / float(placed.size()) < settings.minLineConfidence) return true;

@@ -28,7 +28,7 @@ inline constexpr const char* kRecognizerModel = "ch_PP-OCRv4_rec_infer.onnx";
 inline constexpr const char* kKeyFile = "ppocr_keys_v1.txt";
 
 struct ReaderSettings {
-    int detectorLimit = 960;       // longer side of the detector's input
+    int detectorLimit = 960;       // the detector's input: at most 70 % of this squared, in pixels
     int lineHeight = 48;           // the recognizer's input height
     int minLineWidth = 48;         // narrower lines are padded to this width
     int maxLineWidth = 3200;
@@ -63,6 +63,10 @@ public:
 
 private:
     bool ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason);
+    // Reads one piece of a line and appends its characters, placed in picture
+    // pixels along the line from `offset`.
+    bool ReadPiece(const GreyImage& piece, float offset, float pieceToPicture, std::vector<PlacedCharacter>& placed,
+                   std::string& reason);
 
     OnnxRuntime runtime_;
     OnnxModel detector_, recognizer_;

@@ -28,13 +28,15 @@ struct Map {
 
 }  // namespace
 
-TEST(DetectorInput, SizesAreMultiplesOf32WithinTheLimit) {
+TEST(DetectorInput, SizesAreMultiplesOf32WithinThePixelBudget) {
     struct Case {
         int width, height, limit, expectWidth, expectHeight;
     } cases[] = {
-        {640, 300, 960, 640, 288},    // small enough: only rounded
-        {2480, 3508, 960, 672, 960},  // A4 at 300 dpi: scaled to the limit
-        {5000, 1, 960, 960, 32},      // one pixel high and wider than the limit
+        {640, 300, 960, 640, 288},     // small enough: only rounded
+        {2480, 3508, 960, 672, 960},   // A4 at 300 dpi: scaled to the pixel budget
+        {1920, 1080, 960, 1056, 608},  // a full-screen capture
+        {6000, 90, 960, 3840, 64},     // a long strip keeps its text tall enough to find
+        {5000, 1, 960, 3840, 32},      // one pixel high and wider than four limits
         {1, 1, 960, 32, 32},
         {10, 20, 960, 32, 32},
     };
@@ -90,6 +92,36 @@ TEST(LineInput, ScaledToHeightPaddedWithZeros) {
     EXPECT_FLOAT_EQ(t.values[5], -1.f);
     EXPECT_TRUE(LineTensor(GreyImage(), 48, 320, 3200, &used).values.empty());
     EXPECT_EQ(used, 0);
+}
+
+// A long line of ink blocks with white gaps at known places: every cut must
+// fall in a gap, no piece may exceed the limit, and the pieces cover the line.
+TEST(LineInput, LongLinesAreCutInGapsBetweenCharacters) {
+    GreyImage line(1000, 20, 255);
+    std::vector<bool> gap(1000, false);
+    for (int x = 0; x < 1000; ++x) {
+        bool white = x % 23 >= 18;  // 18 columns of "character", 5 of gap
+        gap[size_t(x)] = white;
+        if (!white)
+            for (int y = 3; y < 17; ++y) line.At(x, y) = (x * 7 + y) % 3 ? 0 : 90;
+    }
+    for (int limit : {100, 137, 400}) {
+        std::vector<int> starts = LinePieceStarts(line, limit);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front(), 0);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            int right = i + 1 < starts.size() ? starts[i + 1] : line.width;
+            EXPECT_GT(right, starts[i]) << limit;
+            EXPECT_LE(right - starts[i], limit) << limit;
+            if (i > 0) EXPECT_TRUE(gap[size_t(starts[i])]) << "cut through ink at " << starts[i] << ", limit " << limit;
+        }
+    }
+    EXPECT_EQ(LinePieceStarts(line, 1000), std::vector<int>{0});
+    EXPECT_EQ(LinePieceStarts(GreyImage(), 100), std::vector<int>{0});
+    GreyImage piece = Columns(line, 990, 1200);
+    EXPECT_EQ(piece.width, 10);
+    EXPECT_EQ(piece.height, 20);
+    EXPECT_EQ(piece.At(0, 5), line.At(990, 5));
 }
 
 TEST(TextBoxes, BlockBecomesItsUnclippedBoxInPicturePixels) {

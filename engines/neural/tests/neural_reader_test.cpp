@@ -149,7 +149,32 @@ TEST_F(NeuralReaderTest, LargePictureBeyondTheDetectorLimitKeepsPictureCoordinat
     ASSERT_TRUE(reader_->Read(page, 500, 400, 2400, 1000, part, reason)) << reason;
     ASSERT_FALSE(part.empty());
     EXPECT_EQ(LineText(part[0]), U"公交线路调整通知");
-    EXPECT_NEAR(part[0].box.left, lines[0].box.left, 4);
+    // The two readings run the detector at different scales: a few of its pixels apart at most.
+    EXPECT_NEAR(part[0].box.left, lines[0].box.left, 6);
+}
+
+TEST_F(NeuralReaderTest, LineLongerThanTheRecognizerInputComesOutWhole) {
+    GreyImage article = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + "article.pgm");
+    std::vector<ReadLine> lines = Read(article);
+    ASSERT_GE(lines.size(), 3u);
+    const std::u32string sentence = U"为方便市民夜间出行，自12月1日起新增夜班线路N12路，";
+    ASSERT_EQ(LineText(lines[2]), sentence);
+    // That line six times in a row, a character's gap apart: about 160
+    // characters, far wider than the recognizer's input at its height.
+    const Bounds& b = lines[2].box;
+    int left = std::max(0, int(b.left) - 2), right = std::min(article.width, int(b.right) + 2);
+    int top = std::max(0, int(b.top) - 6), bottom = std::min(article.height, int(b.bottom) + 6);
+    const int gap = 16, copies = 6, width = right - left;
+    GreyImage page((width + gap) * copies + 40, bottom - top + 40, 255);
+    for (int k = 0; k < copies; ++k)
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) page.At(20 + k * (width + gap) + x - left, 20 + y - top) = article.At(x, y);
+    std::u32string read;
+    for (const ReadLine& line : Read(page)) read += LineText(line);
+    std::u32string truth;
+    for (int k = 0; k < copies; ++k) truth += sentence;
+    double cer = double(EditDistance(WithoutSpaces(read), WithoutSpaces(truth))) / double(truth.size());
+    EXPECT_LE(cer, 0.03) << "read " << read.size() << " of " << truth.size() << " characters";
 }
 
 TEST_F(NeuralReaderTest, EmptyAndOnePixelPicturesGiveNoLines) {

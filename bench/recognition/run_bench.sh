@@ -42,8 +42,24 @@ reader="$build/tests/kova-local-read.exe"
 "$repo/scripts/wine-run" "$reader" "$bin" "Z:\\nothing.png" >/dev/null 2>&1 || true  # starts the wineserver
 
 now() { date +%s.%N; }
-printf '| picture | size | CER kovaOCR | CER tesseract CLI | bridge call (s) | recognizer alone (s) | whole process (s) | time CLI (s) |\n'
-printf '|---|---|---|---|---|---|---|---|\n'
+# Peak resident memory of this build's recognizer (the Wine process running
+# QNYZY32.dll) while process $1 runs, in KiB: Wine answers
+# GetProcessMemoryInfo for another process with zeros, so it is read from
+# /proc (VmHWM, the process's high-water mark).
+peak_kib() {
+  local peak=0 pid value
+  while kill -0 "$1" 2>/dev/null; do
+    for pid in $(pgrep -f 'QNYZY32[.]dll'); do
+      grep -qF "$bin" "/proc/$pid/cmdline" 2>/dev/null || continue
+      value=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+      [ -n "$value" ] && [ "$value" -gt "$peak" ] && peak=$value
+    done
+    sleep 0.02
+  done
+  echo "$peak"
+}
+printf '| picture | size | CER kovaOCR | CER tesseract CLI | bridge call (s) | recognizer alone (s) | whole process (s) | time CLI (s) | recognizer peak memory (MiB) |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
 for truth in "$cache"/png/*.txt; do
   name=$(basename "$truth" .txt)
   # KOVA_BENCH_ONLY="screenshot page_a4" runs only those pictures.
@@ -53,7 +69,10 @@ for truth in "$cache"/png/*.txt; do
   start=$(now)
   traditional=; languages=chi_sim+eng
   if [[ $name == tw_* ]]; then languages=chi_tra+eng; [ -n "$mode" ] && traditional=--tw; fi
-  "$repo/scripts/wine-run" "$reader" $mode $traditional "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" || true
+  "$repo/scripts/wine-run" "$reader" $mode $traditional "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" &
+  reading=$!
+  peak=$(peak_kib $reading)
+  wait $reading || true
   kova_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   # The reader's last line: recognizer CPU ms, recognizer wall ms, bridge call wall ms.
   timings=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r')
@@ -65,6 +84,7 @@ for truth in "$cache"/png/*.txt; do
   kova_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.kova.txt" | cut -d' ' -f3)
   cli_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.cli.txt" | cut -d' ' -f3)
   seconds() { [ -n "$1" ] && awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
-  printf '| %s | %s | %s | %s | %s | %s | %.2f | %.2f |\n' "$name" "$size" "$kova_cer" "$cli_cer" \
-    "$(seconds "$bridge_ms")" "$(seconds "$recognizer_ms")" "$kova_time" "$cli_time"
+  printf '| %s | %s | %s | %s | %s | %s | %.2f | %.2f | %s |\n' "$name" "$size" "$kova_cer" "$cli_cer" \
+    "$(seconds "$bridge_ms")" "$(seconds "$recognizer_ms")" "$kova_time" "$cli_time" \
+    "$(awk -v k="$peak" 'BEGIN { if (k > 0) printf "%.0f", k / 1024 }')"
 done

@@ -6,6 +6,7 @@
 
 #include "../abi/engine_abi.h"
 #include "../tess/kovatess.h"
+#include "line_reach.h"
 #include "xy_cut.h"
 #include "table_finder.h"
 #include "table_regions.h"
@@ -100,7 +101,20 @@ KOVA_EXPORT int KOVA_ENGINE_CALL AutoLayout(LayoutRequest* request) {
     const kova::tables::BitPage page{request->rows, request->width, request->height};
     int count = kova::tables::AddTableRegions(page, r, request->xResolution, language, request->regions,
                                               static_cast<int>(blocks.size()), request->capacity);
-    request->regionCount = DropTablesOnPictures(page, request->regions, count, pictures);
+    count = DropTablesOnPictures(page, request->regions, count, pictures);
+    // Characters the analysis left beside its lines join them, now that the tables are known.
+    std::vector<Block> placed;
+    std::vector<bool> horizontal;
+    for (int i = 0; i < count; ++i) {
+        const RegionRecord& region = request->regions[i];
+        placed.push_back(Block{region.left, region.top, region.right, region.bottom});
+        horizontal.push_back(region.attribute == kRegionHorizontal);
+    }
+    kova::layout::ReachLineEnds(kova::layout::BitPage{request->rows, request->width, request->height},
+                                Block{r[0], r[1], r[2] + 1, r[3] + 1}, placed, horizontal);  // right, bottom inclusive
+    for (int i = 0; i < count; ++i)
+        request->regions[i].left = placed[size_t(i)].left, request->regions[i].right = placed[size_t(i)].right;
+    request->regionCount = count;
     return 0;
 }
 

@@ -3,10 +3,12 @@
 // Runtime, loaded from onnxruntime.dll beside this library) and hands every
 // character to the recognizer's callbacks as Unicode, like the built-in
 // engine's character library. When the runtime or the models cannot be
-// loaded, RecogStart fails with the reason in the log and the recognizer
-// reads with Tesseract instead.
+// loaded, RecogStart (or, for what loads in the background, the first
+// region) fails with the reason in the log and the recognizer reads with
+// Tesseract instead.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "../abi/engine_abi.h"
 #include "../abi/phase_trace.h"
+#include "cell_reader.h"
 #include "neural_engine_abi.h"
 #include "neural_reader.h"
 
@@ -70,6 +73,36 @@ GreyImage PageOf(const RegionJob& job) {
     return page;
 }
 
+// The job's rectangle as grey: from the program's grey page, also for a table
+// cell image the form library cut from it, else from the bits.
+GreyImage RectangleOf(const RegionJob& job) {
+    const int left = std::max(job.left, 0), top = std::max(job.top, 0);
+    const int right = std::min(job.right, job.pageWidth), bottom = std::min(job.bottom, job.pageHeight);
+    GreyImage grey(std::max(right - left, 0), std::max(bottom - top, 0));
+    if (grey.Empty()) return grey;
+    auto greyFor = reinterpret_cast<GreyPageForFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), KOVA_GREY_PAGE_EXPORT)));
+    GreyPageView view{};
+    int originX = 0, originY = 0;
+    bool shaded = greyFor && greyFor(job.rows, &view) && view.width == job.pageWidth && view.height == job.pageHeight;
+    if (!shaded && greyFor) {
+        HMODULE form = GetModuleHandleW(L"Form.dll");
+        auto cellPlace = form ? reinterpret_cast<CellPlaceFn>(
+                                    reinterpret_cast<void*>(GetProcAddress(form, KOVA_CELL_PLACE_EXPORT)))
+                              : nullptr;
+        CellPlace place{};
+        shaded = cellPlace && cellPlace(job.rows, &place) && greyFor(place.pageRows, &view) && place.left >= 0 &&
+                 place.top >= 0 && place.left + job.pageWidth <= view.width &&
+                 place.top + job.pageHeight <= view.height;
+        originX = place.left, originY = place.top;
+    }
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            grey.At(x - left, y - top) = shaded ? view.rows[originY + y][originX + x]
+                                       : (job.rows[y][x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+    return grey;
+}
+
 int Emit(const RegionJob& job, const std::vector<ReadLine>& lines) {
     OutputContext* out = job.output;
     if (!job.onProgress(0, int(lines.size()), out)) return 15;
@@ -101,28 +134,43 @@ int Emit(const RegionJob& job, const std::vector<ReadLine>& lines) {
 
 }  // namespace
 
+// Starts loading the runtime and the models and returns: the recognizer
+// analyses the page's layout meanwhile, and the first region waits for them.
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogStart(RecognitionParams* params) {
     if (!params) return 17;
     if (g_reader.IsOpen()) return 0;
     if (!g_failure.empty()) return 17;
-    kova::trace::Phase phase("neural-load");
     std::string folder = LibraryFolder();
-    if (!g_reader.Open(folder + "onnxruntime.dll", folder, g_failure)) {
+    if (!g_reader.Begin(folder + "onnxruntime.dll", folder, g_failure)) {
         if (g_failure.empty()) g_failure = "unknown failure";
         Log("neural recognition unavailable, reading with Tesseract: " + g_failure);
-        phase.Detail(g_failure);
         return 17;
     }
     return 0;
 }
 
-KOVA_EXPORT void KOVA_ENGINE_CALL RecogEnd() {}
+KOVA_EXPORT void KOVA_ENGINE_CALL RecogEnd() {
+    std::string ignored;
+    g_reader.Finish(ignored);  // no loading thread outlives the library
+}
+
+// True once the models are there; the first call waits for them.
+static bool ReaderReady() {
+    if (g_reader.IsOpen()) return true;
+    if (!g_failure.empty()) return false;
+    kova::trace::Phase phase("neural-load-wait");
+    if (g_reader.Finish(g_failure)) return true;
+    if (g_failure.empty()) g_failure = "unknown failure";
+    Log("neural recognition unavailable, reading with Tesseract: " + g_failure);
+    phase.Detail(g_failure);
+    return false;
+}
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
     if (!job || !job->output || !job->onCharacter || !job->onNewLine || !job->onSpaces || !job->onProgress ||
         !job->rows)
         return 17;
-    if (!g_reader.IsOpen()) return 17;
+    if (!ReaderReady()) return kNeuralDeclined;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;
     bool latin = false;
@@ -145,3 +193,30 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
 }
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegionEx(RegionJob* job, int, int) { return RecogOneRegion(job); }
+
+KOVA_EXPORT int KOVA_ENGINE_CALL RecogTextLines(RegionJob* job) {
+    if (!job || !job->output || !job->onCharacter || !job->onNewLine || !job->onSpaces || !job->onProgress ||
+        !job->rows)
+        return 17;
+    if (!ReaderReady()) return kNeuralDeclined;
+    if (job->right <= job->left || job->bottom <= job->top) return 0;
+    std::vector<ReadLine> lines;
+    CellVerdict verdict = CellVerdict::kRead;
+    {
+        kova::trace::Phase phase("neural-cell");
+        std::string reason;
+        if (!ReadCell(g_reader, RectangleOf(*job), lines, verdict, reason)) {
+            Log("neural reading of a cell failed, reading with Tesseract: " + reason);
+            return kNeuralDeclined;
+        }
+    }
+    if (verdict != CellVerdict::kRead) return kNeuralDeclined;
+    // Character boxes back into the job's pixels.
+    const float dx = float(std::max(job->left, 0)), dy = float(std::max(job->top, 0));
+    for (ReadLine& line : lines) {
+        line.box.left += dx, line.box.right += dx, line.box.top += dy, line.box.bottom += dy;
+        for (ReadCharacter& c : line.characters)
+            c.box.left += dx, c.box.right += dx, c.box.top += dy, c.box.bottom += dy;
+    }
+    return Emit(*job, lines);
+}

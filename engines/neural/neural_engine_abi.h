@@ -10,6 +10,13 @@
 // reading that failed).
 inline constexpr int kNeuralDeclined = 100;
 
+// The engine's entry point for table cells: reads the job's rectangle as
+// lines of text found from its ink, without the text detector (a RegionJob
+// like RecogOneRegion's). Answers kNeuralDeclined, having handed on nothing,
+// when the other engines should read the cell (text read with little
+// confidence, or mostly Latin text).
+#define KOVA_NEURAL_TEXT_LINES "RecogTextLines"
+
 // The languages the neural engine reads: Simplified Chinese with English (0)
 // and Simplified Chinese alone (5). Its models know few Traditional
 // characters, so Traditional Chinese stays with Tesseract's chi_tra.

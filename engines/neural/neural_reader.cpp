@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../abi/phase_trace.h"
+
 namespace kova::neural {
 namespace {
 
@@ -76,18 +78,69 @@ bool MostlyLatin(const std::vector<ReadLine>& lines, int minLetters) {
     return latin >= minLetters && cjk * 100 < (latin + cjk) * 3;
 }
 
+NeuralReader::~NeuralReader() {
+    std::string ignored;
+    Finish(ignored);
+}
+
 bool NeuralReader::Open(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
-    if (open_) return true;
+    return Begin(runtimeLibrary, modelFolder, reason) && Finish(reason);
+}
+
+bool NeuralReader::Begin(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
+    if (open_ || loading_.joinable()) return true;
     std::string keys;
     if (!ReadText(modelFolder + kKeyFile, keys) || !keys_.Load(keys)) {
         reason = "cannot read the key list " + modelFolder + kKeyFile;
         return false;
     }
-    if (!runtime_.Load(runtimeLibrary, reason) || !detector_.Open(runtime_, modelFolder + kDetectorModel, reason) ||
-        !recognizer_.Open(runtime_, modelFolder + kRecognizerModel, reason))
-        return false;
-    open_ = true;
+    loadReason_.clear();
+    loaded_ = false;
+    loading_ = std::thread([this, runtimeLibrary, modelFolder] {
+        loaded_ = Load(runtimeLibrary, modelFolder, loadReason_);
+    });
     return true;
+}
+
+bool NeuralReader::Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
+    {
+        trace::Phase phase("neural-runtime");
+        if (!runtime_.Load(runtimeLibrary, reason)) return false;
+    }
+    std::vector<char> detectorBytes, recognizerBytes;
+    const std::string detectorPath = modelFolder + kDetectorModel, recognizerPath = modelFolder + kRecognizerModel;
+    if (!ReadModelFile(detectorPath, detectorBytes) || !ReadModelFile(recognizerPath, recognizerBytes)) {
+        reason = "cannot read " + (detectorBytes.empty() ? detectorPath : recognizerPath);
+        return false;
+    }
+    // Creating a session is mostly single-threaded graph work: the two are
+    // created side by side.
+    std::string recognizerReason;
+    bool recognizerOk = false;
+    std::thread recognizerLoad([&] {
+        trace::Phase phase("neural-recognizer-session");
+        recognizerOk = recognizer_.Open(runtime_, recognizerBytes, kRecognizerModel, recognizerReason);
+    });
+    bool detectorOk;
+    {
+        trace::Phase phase("neural-detector-session");
+        detectorOk = detector_.Open(runtime_, detectorBytes, kDetectorModel, reason);
+    }
+    recognizerLoad.join();
+    if (detectorOk && !recognizerOk) reason = recognizerReason;
+    return detectorOk && recognizerOk;
+}
+
+bool NeuralReader::Finish(std::string& reason) {
+    if (open_) return true;
+    if (!loading_.joinable()) {
+        reason = loadReason_.empty() ? "the models were not loaded" : loadReason_;
+        return false;
+    }
+    loading_.join();
+    open_ = loaded_;
+    if (!open_) reason = loadReason_;
+    return open_;
 }
 
 bool NeuralReader::ReadPiece(const GreyImage& piece, float offset, float pieceToPicture,
@@ -95,7 +148,11 @@ bool NeuralReader::ReadPiece(const GreyImage& piece, float offset, float pieceTo
     int used = 0;
     Tensor input = LineTensor(piece, settings.lineHeight, settings.minLineWidth, settings.maxLineWidth, &used);
     Tensor output;
-    if (!recognizer_.Run(input, output, reason)) return false;
+    {
+        trace::Phase phase("neural-line");
+        if (trace::Enabled()) phase.Detail(std::to_string(input.shape.size() == 4 ? input.shape[3] : 0));
+        if (!recognizer_.Run(input, output, reason)) return false;
+    }
     if (output.shape.size() != 3 || output.shape[1] <= 0 || output.shape[2] <= 0) {
         reason = "unexpected recognizer output";
         return false;
@@ -116,6 +173,27 @@ bool NeuralReader::ReadPiece(const GreyImage& piece, float offset, float pieceTo
     return true;
 }
 
+bool NeuralReader::ReadPieces(GreyImage crop, float cropToPicture, std::vector<PlacedCharacter>& placed,
+                              std::string& reason) {
+    const int maxPiece = std::max(1, int(float(settings.maxLineWidth) * float(crop.height) / float(settings.lineHeight)));
+    std::vector<int> starts = LinePieceStarts(crop, maxPiece);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        int right = i + 1 < starts.size() ? starts[i + 1] : crop.width;
+        GreyImage piece = starts.size() == 1 ? std::move(crop) : Columns(crop, starts[i], right);
+        if (!ReadPiece(piece, float(starts[i]) * cropToPicture, cropToPicture, placed, reason)) return false;
+    }
+    return true;
+}
+
+bool NeuralReader::ReadLineImage(const GreyImage& line, std::vector<PlacedCharacter>& placed, std::string& reason) {
+    if (!open_) {
+        reason = "the neural reader is not open";
+        return false;
+    }
+    if (line.Empty()) return true;
+    return ReadPieces(line, 1.f, placed, reason);
+}
+
 bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason) {
     bool turned = false;
     GreyImage crop = CropBox(picture, box, &turned);
@@ -124,14 +202,8 @@ bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& 
     // A line longer than the recognizer's widest input is read in pieces, so
     // that its characters are not squeezed into the input width.
     const float cropToPicture = (turned ? box.Height() : box.Width()) / float(crop.width);
-    const int maxPiece = std::max(1, int(float(settings.maxLineWidth) * float(crop.height) / float(settings.lineHeight)));
-    std::vector<int> starts = LinePieceStarts(crop, maxPiece);
     std::vector<PlacedCharacter> placed;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        int right = i + 1 < starts.size() ? starts[i + 1] : crop.width;
-        GreyImage piece = starts.size() == 1 ? std::move(crop) : Columns(crop, starts[i], right);
-        if (!ReadPiece(piece, float(starts[i]) * cropToPicture, cropToPicture, placed, reason)) return false;
-    }
+    if (!ReadPieces(std::move(crop), cropToPicture, placed, reason)) return false;
     float sum = 0;
     for (const PlacedCharacter& c : placed) sum += c.confidence;
     if (placed.empty() || sum / float(placed.size()) < settings.minLineConfidence) return true;
@@ -160,7 +232,11 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
     GreyImage area = Cut(picture, left, top, right, bottom);
     DetectorSize size = DetectorSizeFor(area.width, area.height, settings.detectorLimit);
     Tensor map;
-    if (!detector_.Run(DetectorTensor(area, size), map, reason)) return false;
+    {
+        trace::Phase phase("neural-detect");
+        phase.Detail(std::to_string(size.width) + "x" + std::to_string(size.height));
+        if (!detector_.Run(DetectorTensor(area, size), map, reason)) return false;
+    }
     if (map.shape.size() != 4 || map.shape[2] != size.height || map.shape[3] != size.width) {
         reason = "unexpected detector output";
         return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "line_text.h"
@@ -48,8 +49,19 @@ bool MostlyLatin(const std::vector<ReadLine>& lines, int minLetters = 100);
 
 class NeuralReader {
 public:
+    NeuralReader() = default;
+    ~NeuralReader();
+    NeuralReader(const NeuralReader&) = delete;
+    NeuralReader& operator=(const NeuralReader&) = delete;
+
     // Loads the runtime library, the two models and the key list.
     bool Open(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
+    // Open in two halves: Begin reads the key list and starts loading the
+    // runtime and the models on a thread of its own, so that the caller can
+    // analyse the page meanwhile; Finish waits for it and tells whether all
+    // loaded (with the reason when not). Read needs a successful Finish.
+    bool Begin(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
+    bool Finish(std::string& reason);
     bool IsOpen() const { return open_; }
 
     // Reads the rectangle [left, right) × [top, bottom) of the picture. With
@@ -59,10 +71,17 @@ public:
     bool Read(const GreyImage& picture, int left, int top, int right, int bottom, std::vector<ReadLine>& lines,
               std::string& reason, bool* mostlyLatin = nullptr);
 
+    // Reads one upright line image (a table cell's line, found without the
+    // detector) and appends its characters, placed in `line` pixels. A line
+    // wider than the recognizer's widest input is read in pieces.
+    bool ReadLineImage(const GreyImage& line, std::vector<PlacedCharacter>& placed, std::string& reason);
+
     ReaderSettings settings;
 
 private:
+    bool Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
     bool ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason);
+    bool ReadPieces(GreyImage crop, float cropToPicture, std::vector<PlacedCharacter>& placed, std::string& reason);
     // Reads one piece of a line and appends its characters, placed in picture
     // pixels along the line from `offset`.
     bool ReadPiece(const GreyImage& piece, float offset, float pieceToPicture, std::vector<PlacedCharacter>& placed,
@@ -72,6 +91,10 @@ private:
     OnnxModel detector_, recognizer_;
     KeyList keys_;
     bool open_ = false;
+    // The loading thread and what it found.
+    std::thread loading_;
+    bool loaded_ = false;
+    std::string loadReason_;
 };
 
 }  // namespace kova::neural

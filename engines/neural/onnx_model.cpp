@@ -30,7 +30,9 @@ void Ignore(const OrtApi* api, OrtStatus* status) {
     if (status) api->ReleaseStatus(status);
 }
 
-bool ReadFile(const std::string& path, std::vector<char>& bytes) {
+}  // namespace
+
+bool ReadModelFile(const std::string& path, std::vector<char>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     bytes.clear();
@@ -41,8 +43,6 @@ bool ReadFile(const std::string& path, std::vector<char>& bytes) {
     std::fclose(file);
     return ok && !bytes.empty();
 }
-
-}  // namespace
 
 OnnxRuntime::~OnnxRuntime() {
     if (api_) {
@@ -69,7 +69,9 @@ bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason) {
     }
     if (!Check(api, api->CreateEnv(ORT_LOGGING_LEVEL_ERROR, "kova", &env_), "CreateEnv", reason)) return false;
     // One thread: the recognizer runs beside the application on machines with
-    // few cores, and a second thread was not faster there.
+    // few cores, and a second thread was not faster there. With a pool of its
+    // own the runtime also has worker threads to end while this library
+    // unloads, and the recognizer then hung at exit under Wine.
     if (!Check(api, api->CreateSessionOptions(&options_), "CreateSessionOptions", reason) ||
         !Check(api, api->SetIntraOpNumThreads(options_, 1), "SetIntraOpNumThreads", reason) ||
         !Check(api, api->SetInterOpNumThreads(options_, 1), "SetInterOpNumThreads", reason) ||
@@ -94,15 +96,28 @@ bool OnnxModel::Open(OnnxRuntime& runtime, const std::string& modelPath, std::st
         reason = "ONNX Runtime is not loaded";
         return false;
     }
-    const OrtApi* api = runtime.api_;
     std::vector<char> bytes;
-    if (!ReadFile(modelPath, bytes)) {
+    if (!ReadModelFile(modelPath, bytes)) {
         reason = "cannot read " + modelPath;
         return false;
     }
+    return Open(runtime, bytes, modelPath, reason);
+}
+
+bool OnnxModel::Open(OnnxRuntime& runtime, const std::vector<char>& model, const std::string& name,
+                     std::string& reason) {
+    if (!runtime.Loaded()) {
+        reason = "ONNX Runtime is not loaded";
+        return false;
+    }
+    if (model.empty()) {
+        reason = "empty model " + name;
+        return false;
+    }
+    const OrtApi* api = runtime.api_;
     OrtSession* session = nullptr;
-    if (!Check(api, api->CreateSessionFromArray(runtime.env_, bytes.data(), bytes.size(), runtime.options_, &session),
-               modelPath.c_str(), reason))
+    if (!Check(api, api->CreateSessionFromArray(runtime.env_, model.data(), model.size(), runtime.options_, &session),
+               name.c_str(), reason))
         return false;
     OrtAllocator* allocator = nullptr;
     char* input = nullptr;

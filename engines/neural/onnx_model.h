@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "neural_image.h"
 
@@ -36,6 +37,9 @@ private:
     OrtMemoryInfo* memory_ = nullptr;
 };
 
+// Reads a whole file; false when it cannot be read or is empty.
+bool ReadModelFile(const std::string& path, std::vector<char>& bytes);
+
 // One model with one input and one float output.
 class OnnxModel {
 public:
@@ -45,6 +49,9 @@ public:
     OnnxModel& operator=(const OnnxModel&) = delete;
 
     bool Open(OnnxRuntime& runtime, const std::string& modelPath, std::string& reason);
+    // From the model file's bytes; `name` only goes into the reason. Sessions
+    // of one runtime may be created from several threads at once.
+    bool Open(OnnxRuntime& runtime, const std::vector<char>& model, const std::string& name, std::string& reason);
     bool Run(const Tensor& input, Tensor& output, std::string& reason);
 
 private:

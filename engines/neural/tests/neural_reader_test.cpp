@@ -3,6 +3,8 @@
 // it fails when the runtime or a model is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -203,6 +205,40 @@ TEST(NeuralReaderOpen, MissingRuntimeOrModelIsAReasonNotACrash) {
         std::vector<ReadLine> lines;
         EXPECT_FALSE(reader.Read(GreyImage(10, 10), 0, 0, 10, 10, lines, reason));
     }
+}
+
+// Loading in the background: what fails there is told by Finish, the
+// reader cannot read before it, and a reader dropped while loading waits.
+TEST(NeuralReaderOpen, BackgroundLoadingTellsItsFailureAtFinish) {
+    const std::filesystem::path keysOnly = std::filesystem::temp_directory_path() / "kova_neural_keys_only";
+    std::filesystem::create_directories(keysOnly);
+    std::filesystem::copy_file(std::string(KOVA_NEURAL_MODELS) + kKeyFile, keysOnly / kKeyFile,
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        std::string runtime, models, mentions;
+    } cases[] = {
+        {"/nonexistent/libonnxruntime.so.1", KOVA_NEURAL_MODELS, "libonnxruntime"},
+        {KOVA_NEURAL_RUNTIME, keysOnly.string() + "/", kDetectorModel},
+    };
+    for (const Case& c : cases) {
+        NeuralReader reader;
+        std::string reason;
+        ASSERT_TRUE(reader.Begin(c.runtime, c.models, reason)) << reason;
+        std::vector<ReadLine> lines;
+        EXPECT_FALSE(reader.Read(GreyImage(10, 10), 0, 0, 10, 10, lines, reason));  // not finished
+        EXPECT_FALSE(reader.Finish(reason));
+        EXPECT_NE(reason.find(c.mentions), std::string::npos) << reason;
+        std::string again;
+        EXPECT_FALSE(reader.Finish(again));  // asked twice: the same answer
+        EXPECT_EQ(again, reason);
+        EXPECT_FALSE(reader.IsOpen());
+    }
+    std::filesystem::remove_all(keysOnly);
+    {
+        NeuralReader dropped;
+        std::string reason;
+        ASSERT_TRUE(dropped.Begin(KOVA_NEURAL_RUNTIME, KOVA_NEURAL_MODELS, reason)) << reason;
+    }  // destroyed while its models load (the fixture's Open is Begin and Finish that succeed)
 }
 
 TEST(MostlyLatin, LatinPagesAreThoseWithManyLettersAndFewIdeographs) {

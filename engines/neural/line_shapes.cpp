@@ -1,0 +1,76 @@
+#include "line_shapes.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kova::neural {
+namespace {
+
+constexpr int kMinLineHeight = 8;
+// A line is Latin-shaped when under this share of its rows carries at least
+// half of its mean ink per row. Measured on our pictures: Latin lines 0.47 to
+// 0.69, lines of Chinese 0.77 to 1.0 (a line of Chinese with English words
+// down to 0.69).
+constexpr double kLatinDenseShare = 0.72;
+
+int InkInRow(const uint8_t* row, int left, int right) {
+    int count = 0;
+    for (int x = left; x <= right;) {
+        if ((x & 7) == 0 && x + 7 <= right) {
+            count += __builtin_popcount(row[x >> 3]);
+            x += 8;
+        } else {
+            count += (row[x >> 3] >> (7 - (x & 7))) & 1;
+            ++x;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void AddLineShapes(const BitRows& page, int left, int top, int right, int bottom, LineShapes& shapes) {
+    if (!page.rows || page.width <= 0 || page.height <= 0) return;
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, page.width - 1), bottom = std::min(bottom, page.height - 1);
+    if (right < left || bottom < top) return;
+    std::vector<int> ink(size_t(bottom - top + 1));
+    for (int y = top; y <= bottom; ++y) ink[size_t(y - top)] = InkInRow(page.rows[y], left, right);
+    // Runs of rows with ink are the lines.
+    struct Run { size_t begin, end; };
+    std::vector<Run> runs;
+    for (size_t y = 0; y < ink.size();) {
+        if (ink[y] == 0) {
+            ++y;
+            continue;
+        }
+        size_t begin = y;
+        while (y < ink.size() && ink[y] > 0) ++y;
+        long total = 0;
+        for (size_t k = begin; k < y; ++k) total += ink[k];
+        const size_t height = y - begin;
+        if (height >= size_t(kMinLineHeight) && total >= 3 * long(height)) runs.push_back(Run{begin, y});
+    }
+    if (runs.empty()) return;
+    std::vector<size_t> heights;
+    for (const Run& r : runs) heights.push_back(r.end - r.begin);
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const size_t typical = heights[heights.size() / 2];
+    for (const Run& r : runs) {
+        const size_t height = r.end - r.begin;
+        if (height * 2 > typical * 5) continue;  // lines run together, a picture: no single line's shape
+        long total = 0;
+        for (size_t k = r.begin; k < r.end; ++k) total += ink[k];
+        size_t dense = 0;
+        for (size_t k = r.begin; k < r.end; ++k) dense += 2 * long(ink[k]) * long(height) >= total;
+        if (double(dense) < kLatinDenseShare * double(height)) ++shapes.latin;
+        else ++shapes.other;
+    }
+}
+
+bool MostlyLatinLines(const LineShapes& shapes) {
+    const int lines = shapes.latin + shapes.other;
+    return lines >= 3 && shapes.latin * 10 >= lines * 7;
+}
+
+}  // namespace kova::neural

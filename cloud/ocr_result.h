@@ -21,6 +21,8 @@ struct OcrResult {
     int32_t language = 0;
     std::vector<std::wstring> lines;
     std::vector<LineProbability> probabilities;
+    // One per entry of lines; for a local recognizer's result (one entry
+    // holding all its lines) one per line of that text. 0 x 0: not known.
     std::vector<LineLocation> locations;
     std::string imageStatus, riskType, editTool;
     std::string bankCardNumber;

@@ -10,6 +10,7 @@
 
 #include "abi/language_map.h"
 #include "abi/phase_trace.h"
+#include "neural/line_shapes.h"
 #include "neural/neural_engine_abi.h"
 #include "tables/table_grid.h"
 
@@ -29,6 +30,7 @@ struct EngineRecord {
     RecogEndFn end = nullptr;
     RecogOneRegionFn oneRegion = nullptr;
     RecogOneRegionExFn oneRegionEx = nullptr;
+    RecogOneRegionFn textLines = nullptr;  // the neural engine's lines of a cell, without its detector
     int currentLanguage = -1;
     bool started = false;
 };
@@ -78,6 +80,7 @@ struct Driver {
     EngineRecord neural{KOVA_NEURAL_LIBRARY};
     bool neuralUnavailable = false;
     bool neuralRun = false;  // the current RecognizeRegions reads with it
+    bool neuralTablePage = false;  // it reads a page with tables, not of Latin text: cells and lines with it
 
     // Output of one RecognizeRegions.
     FILE* trace = nullptr;
@@ -92,6 +95,23 @@ struct Driver {
 };
 
 Driver g;
+// The lines of the current RecognizeRegions, with their boxes.
+std::vector<RecognizedLine> g_recognizedLines;
+
+void NoteCharacter(const char* bytes, int n, int left, int top, int right, int bottom) {
+    if (g_recognizedLines.empty()) g_recognizedLines.emplace_back();
+    RecognizedLine& line = g_recognizedLines.back();
+    line.text.append(bytes, size_t(n));
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (!line.hasBox) {
+        line.left = left, line.top = top, line.right = right, line.bottom = bottom;
+        line.hasBox = true;
+    } else {
+        line.left = std::min(line.left, left), line.top = std::min(line.top, top);
+        line.right = std::max(line.right, right), line.bottom = std::max(line.bottom, bottom);
+    }
+}
 
 // Calls fn with the current folder switched to the program folder.
 template <typename Fn>
@@ -241,6 +261,31 @@ FormLibrary LoadFormLibrary() {
 // go through here.
 int ReadTextLines(const EngineRecord& engine, RegionJob* job) { return engine.oneRegion(job); }
 
+bool StartNeural();
+
+// A table cell: read by the neural engine's line recognizer where it reads
+// the language (so a Traditional UI keeps chi_tra), by `engine` where the
+// neural engine is missing or hands the cell back.
+int ReadCellText(const EngineRecord& engine, RegionJob* cell) {
+    if (g.neuralTablePage && NeuralReadsLanguage(cell->language) && StartNeural() && g.neural.textLines) {
+        int result = g.neural.textLines(cell);
+        if (result != kNeuralDeclined) return result;
+    }
+    return ReadTextLines(engine, cell);
+}
+
+// The lines of text beside a table: read by the neural engine where it reads
+// the language, by `engine` where it cannot or hands the region back (Latin
+// text), as on pages without tables.
+int ReadTextBesideTable(const EngineRecord& engine, RegionJob* region) {
+    if (g.neuralTablePage && region->attribute == kRegionHorizontal && NeuralReadsLanguage(region->language) &&
+        StartNeural() && g.neural.textLines) {
+        int result = g.neural.textLines(region);
+        if (result != kNeuralDeclined) return result;
+    }
+    return ReadTextLines(engine, region);
+}
+
 // The cells of a table region one by one. `read` tells whether the form
 // library gave a grid at all.
 int RecognizeCells(const FormLibrary& form, PageDescriptor* page, const RegionRecord& region, const RegionJob& job,
@@ -270,7 +315,7 @@ int RecognizeCells(const FormLibrary& form, PageDescriptor* page, const RegionRe
                 cellJob.pageWidth = cell.width, cellJob.pageHeight = cell.height, cellJob.rows = cell.rows;
                 cellJob.left = 0, cellJob.top = 0, cellJob.right = cell.width, cellJob.bottom = cell.height;
                 cellJob.attribute = cell.attribute;
-                result = ReadTextLines(engine, &cellJob);
+                result = ReadCellText(engine, &cellJob);
             }
         }
         form.free(i);
@@ -311,6 +356,7 @@ bool StartNeural() {
     e.start = Bind<RecogStartFn>(e.module, "RecogStart");
     e.end = Bind<RecogEndFn>(e.module, "RecogEnd");
     e.oneRegion = Bind<RecogOneRegionFn>(e.module, "RecogOneRegion");
+    e.textLines = Bind<RecogOneRegionFn>(e.module, KOVA_NEURAL_TEXT_LINES);  // optional
     // The library logs why it cannot start (no runtime, no models).
     if (!e.start || !e.end || !e.oneRegion || InModuleFolder([&] { return e.start(g.params.get()); }) != 0) {
         if (e.module) g.platform->UnloadLibrary(e.module);
@@ -331,10 +377,30 @@ RegionRecord Region0OfPage(int width, int height, int language) {
     return whole;
 }
 
+// A page whose lines are shaped like Latin text keeps Tesseract's layout
+// and models, and the neural engine does not read it at all.
+bool LinesLookLatin(const PageDescriptor& page, const RegionRecord* regions, int count) {
+    trace::Phase phase("line-shapes");
+    kova::neural::LineShapes shapes;
+    const kova::neural::BitRows bits{page.rows, page.width, page.height};
+    for (int i = 0; i < count; ++i) {
+        const RegionRecord& r = regions[i];
+        if (r.attribute == kRegionHorizontal)
+            kova::neural::AddLineShapes(bits, r.left, r.top, r.right, r.bottom, shapes);
+    }
+    const bool latin = kova::neural::MostlyLatinLines(shapes);
+    if (trace::Enabled())
+        phase.Detail("latin " + std::to_string(shapes.latin) + " other " + std::to_string(shapes.other));
+    return latin;
+}
+
+bool PageLooksLatin(const PageDescriptor& page) { return LinesLookLatin(page, page.regions, page.regionCount); }
+
 bool NeuralReadsPage(const PageDescriptor& page) {
     if (!NeuralReadsLanguage(g.params->language)) return false;
     for (int i = 0; i < page.regionCount; ++i)
         if (page.regions[i].attribute == kRegionTable) return false;
+    if (PageLooksLatin(page)) return false;
     return StartNeural();
 }
 
@@ -409,6 +475,7 @@ int OnNewLine(int a, int b, int c, int, OutputContext* out) {
     if (g.lineNumber != -1) Append(out, "\r\n", 2);
     g.column = 0;
     ++g.lineNumber;
+    g_recognizedLines.emplace_back();
     return 1;
 }
 
@@ -421,6 +488,7 @@ int OnSpaces(int count, OutputContext* out) {
     }
     std::memset(out->buffer + out->writePosition, ' ', count);
     out->writePosition += count;
+    if (!g_recognizedLines.empty()) g_recognizedLines.back().text.append(size_t(count), ' ');
     g.column += count;
     return 1;
 }
@@ -475,6 +543,7 @@ int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_
     char bytes[2] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8)};
     int n = (character >> 8) == 0 ? 1 : 2;
     Append(out, bytes, n);
+    NoteCharacter(bytes, n, left, top, right, bottom);
     g.column += n;
     g.textByteCount += n;
     ++g.characterNumber;
@@ -601,6 +670,7 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
         return kCannotWrite;
     }
     g.column = 0, g.lineNumber = -1, g.characterNumber = 0;
+    g_recognizedLines.clear();
     OutputContext out{};
     out.regionCount = page->regionCount;
     out.buffer = buffer;
@@ -613,11 +683,14 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
     job.onProgress = OnProgress, job.onNewLine = OnNewLine, job.onSpaces = OnSpaces, job.onCharacter = OnCharacter;
 
     FormLibrary form;
-    for (int i = 0; i < page->regionCount; ++i)
+    bool tablePage = false;
+    for (int i = 0; i < page->regionCount && !tablePage; ++i)
         if (page->regions[i].attribute == kRegionTable) {
             form = LoadFormLibrary();
-            break;
+            tablePage = true;
         }
+    // The Latin rule of the neural route holds for pages with tables as well.
+    g.neuralTablePage = tablePage && !g.neuralRun && NeuralReadsLanguage(params->language) && !PageLooksLatin(*page);
 
     for (int i = 0; i < page->regionCount && result == kSuccess; ++i) {
         RegionRecord& region = page->regions[i];
@@ -644,7 +717,7 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
         job.attribute = region.attribute, job.language = region.language, job.regionIndex = i;
         if (region.attribute == kRegionHorizontal || region.attribute == kRegionVertical) {
             out.cellCount = 1, out.cellIndex = 0, out.inCell = 0;
-            result = ReadTextLines(engine, &job);
+            result = g.neuralTablePage ? ReadTextBesideTable(engine, &job) : ReadTextLines(engine, &job);
         } else if (region.attribute == kRegionTable) {
             result = RecognizeTable(form, page, region, job, out, engine, recordOffset, record);
         }
@@ -690,6 +763,14 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     page.regionCount = 1;
     page.regions = g.regions.get();
 
+    // The neural engine loads its models while the layout is analysed, unless
+    // the page already looks Latin as a whole (the layout's regions decide
+    // for pages of several columns).
+    if (NeuralReadsLanguage(g.params->language)) {
+        RegionRecord all = Region0OfPage(width, height, g.params->language);
+        all.right = width - 1, all.bottom = height - 1;
+        if (!LinesLookLatin(page, &all, 1)) StartNeural();
+    }
     if (flags & kFlagLayout) {
         if (!BindLayout()) {
             g.pages->ReleasePage();
@@ -803,6 +884,8 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     if (g.progress.finish) g.progress.finish();
     return kSuccess;
 }
+
+const std::vector<RecognizedLine>& RecognizedLines() { return g_recognizedLines; }
 
 int EndRecognition() {
     if (g.englishCheckerActive && g.checkEnd) g.checkEnd();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "abi/engine_abi.h"
 #include "driver_platform.h"
@@ -50,6 +51,16 @@ int EndRecognition();
 int SelectEngine();
 int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buffer,
                      uint32_t* byteCount);
+
+// A line of the page last read by RecognizeImageFile: its bytes as the
+// engines wrote them (before any English re-check or table layout) and the
+// box around its characters in page pixels (right and bottom exclusive).
+struct RecognizedLine {
+    std::string text;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool hasBox = false;
+};
+const std::vector<RecognizedLine>& RecognizedLines();
 
 // Overwrites the three characters after the last '.' with `ending`; false for
 // paths over 240 characters and paths without a '.' after their first character.

@@ -37,15 +37,21 @@ struct NeuralScript {
     int startAnswer = 0;
     int regionAnswer = 0;  // 0 or kNeuralDeclined
     std::vector<RegionJob> jobs;
+    int starts = 0;  // how often its models were asked to load
 } g_neural;
-int KOVA_ENGINE_CALL NeuralStart(RecognitionParams*) { return g_neural.startAnswer; }
+int KOVA_ENGINE_CALL NeuralStart(RecognitionParams*) {
+    ++g_neural.starts;
+    return g_neural.startAnswer;
+}
 void KOVA_ENGINE_CALL NeuralEnd() {}
 int KOVA_ENGINE_CALL NeuralRegion(RegionJob* job) {
     g_neural.jobs.push_back(*job);
     return g_neural.regionAnswer != 0 ? g_neural.regionAnswer : Emit(job, 0x4E2D, 1);  // 中
 }
 
-uint16_t KOVA_ENGINE_CALL ToInner(uint16_t u) { return u == 0x4E2D ? 0xD0D6 : u < 0x80 ? u : 0; }
+uint16_t KOVA_ENGINE_CALL ToInner(uint16_t u) {
+    return u == 0x4E2D ? 0xD0D6 : u == 0x56FD ? 0xFAB9 : u < 0x80 ? u : 0;
+}
 
 std::vector<RegionRecord> g_layout;
 int KOVA_ENGINE_CALL Layout(LayoutRequest* request) {
@@ -54,6 +60,35 @@ int KOVA_ENGINE_CALL Layout(LayoutRequest* request) {
     return 0;
 }
 int KOVA_ENGINE_CALL LayoutOther(LayoutRequest*) { return 0; }
+
+// The image of every table cell.
+uint8_t g_cellBits[2 * 4] = {};
+uint8_t* g_cellRows[4] = {g_cellBits, g_cellBits + 2, g_cellBits + 4, g_cellBits + 6};
+
+// The neural engine's line reader: reads a table cell or a line beside the
+// table as "国" or hands it back.
+struct LineScript {
+    int lineAnswer = 0, cellAnswer = 0;  // 0 or kNeuralDeclined
+    std::vector<RegionJob> lines, cells;
+} g_neuralLines;
+int KOVA_ENGINE_CALL NeuralLines(RegionJob* job) {
+    const bool cell = job->rows == g_cellRows;
+    (cell ? g_neuralLines.cells : g_neuralLines.lines).push_back(*job);
+    int answer = cell ? g_neuralLines.cellAnswer : g_neuralLines.lineAnswer;
+    return answer != 0 ? answer : Emit(job, 0x56FD, 1);  // 国
+}
+
+// A form library finding a grid of two cells, both with ink.
+int TwoCells(uint8_t**, int, int, int, const int32_t*) { return 2; }
+int Blocks(int) { return 0; }
+int CellImage(int index, FormCell* cell) {
+    *cell = FormCell{};
+    cell->left = 50 * index, cell->top = 40, cell->right = 50 * index + 49, cell->bottom = 79;
+    cell->hasContent = 1;
+    cell->width = 16, cell->height = 4, cell->rows = g_cellRows;
+    return 0;
+}
+
 int NoGrid(uint8_t**, int, int, int, const int32_t*) { return -1; }
 int NoBlocks(int) { return -1; }
 int NoCell(int, FormCell*) { return -1; }
@@ -133,6 +168,7 @@ protected:
             {"RecogStart", (void*)NeuralStart}, {"RecogEnd", (void*)NeuralEnd}, {"RecogOneRegion", (void*)NeuralRegion}};
         SetDriverEnvironment(&platform, &page, BuiltinEngine{BuiltinStart, BuiltinEnd, BuiltinRegion, nullptr});
         g_neural = NeuralScript{};
+        g_neuralLines = LineScript{};
         g_builtinJobs.clear();
         picture = (dir / "tmp.bmp").string();
         text = (dir / "out.txt").string();
@@ -165,10 +201,30 @@ TEST_F(NeuralDriverTest, SimplifiedPageIsReadWholeByTheNeuralEngine) {
     EXPECT_EQ(job.right, 100);
     EXPECT_EQ(job.bottom, 80);
     EXPECT_EQ(job.language, 0);
+    EXPECT_EQ(g_neural.starts, 1);
     EXPECT_TRUE(g_builtinJobs.empty());
     // The side files describe what the neural engine read.
     EXPECT_EQ(ReadBytes(dir / "tmp.SIM").size(), 16u);
     EXPECT_EQ(ReadBytes(dir / "tmp.CHR").size(), 39u);
+}
+
+TEST_F(NeuralDriverTest, PageOfLatinLinesNeverReachesTheNeuralEngine) {
+    // Three lines of Latin-shaped text: x-height letters, some ascenders and descenders.
+    auto ink = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) page.bits[size_t(y) * 13 + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    };
+    for (int top : {4, 30, 56})
+        for (int i = 0, x = 2; x + 6 < 100; ++i, x += 8) {
+            ink(x, top + 4, x + 6, top + 6), ink(x, top + 6, x + 2, top + 12), ink(x + 4, top + 6, x + 6, top + 12);
+            if (i % 3 == 0) ink(x, top, x + 2, top + 4);
+            if (i % 5 == 2) ink(x + 4, top + 12, x + 6, top + 16);
+        }
+    ASSERT_EQ(Run(0, {Region(0, 0, 99, 79, kRegionHorizontal, 0)}), 0);
+    EXPECT_EQ(g_neural.starts, 0);  // not even its models are loaded
+    EXPECT_TRUE(g_neural.jobs.empty());
+    ASSERT_EQ(g_builtinJobs.size(), 1u);
+    EXPECT_EQ(ReadBytes(text), "aa");
 }
 
 TEST_F(NeuralDriverTest, OtherEnginesReadWhenTheNeuralEngineCannot) {
@@ -184,7 +240,6 @@ TEST_F(NeuralDriverTest, OtherEnginesReadWhenTheNeuralEngineCannot) {
         {"runtime missing: start fails", 17, 0, true, 0, kRegionHorizontal, 0},
         {"no neural library", 0, 0, false, 0, kRegionHorizontal, 0},
         {"Traditional Chinese", 0, 0, true, 1, kRegionHorizontal, 0},
-        {"a table on the page", 0, 0, true, 0, kRegionTable, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,4 +265,83 @@ TEST_F(NeuralDriverTest, FailedStartIsNotRetriedWithinARecognition) {
     ASSERT_EQ(RecognizeImageFile(picture.c_str(), text.c_str(), 2), 0);
     EXPECT_TRUE(g_neural.jobs.empty());
     EXPECT_EQ(ReadBytes(text), "aa");
+}
+
+// On a page with a table, the cells and the line beside the table go to the
+// neural engine's line reader where it reads the language; the built-in
+// engine reads what it cannot or will not.
+TEST_F(NeuralDriverTest, TablePagesAreReadByTheNeuralLineReaderWhereItCan) {
+    struct Case {
+        const char* name;
+        int startAnswer, lineAnswer, cellAnswer;
+        bool lineEntry;
+        int language;
+        const char* text;  // the line above, then the two cells
+        size_t neuralLines, neuralCells, builtinJobs;
+    } cases[] = {
+        {"Simplified: the neural engine reads it all", 0, 0, 0, true, 0, "\xB9\xFA\r\n\xB9\xFA\r\n\xB9\xFA", 1, 2, 0},
+        {"Latin line above handed back", 0, kNeuralDeclined, 0, true, 0, "aa\r\n\xB9\xFA\r\n\xB9\xFA", 1, 2, 1},
+        {"cells handed back", 0, 0, kNeuralDeclined, true, 5, "\xB9\xFA\r\nbb\r\nbb", 1, 2, 2},
+        {"runtime missing: start fails", 17, 0, 0, true, 0, "aa\r\nbb\r\nbb", 0, 0, 3},
+        {"an older library without the line reader", 0, 0, 0, false, 0, "aa\r\nbb\r\nbb", 0, 0, 3},
+        {"Traditional Chinese stays with chi_tra", 0, 0, 0, true, 1, "aa\r\nbb\r\nbb", 0, 0, 3},
+    };
+    platform.libraries["FORM.DLL"] = {{"frameline_detect", (void*)TwoCells},
+                                      {"vertex_cal_blocks", (void*)Blocks},
+                                      {"get_cell_image", (void*)CellImage},
+                                      {"free_block", (void*)Blocks}};
+    const auto neuralLibrary = platform.libraries[KOVA_NEURAL_LIBRARY];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_neural = NeuralScript{c.startAnswer, 0, {}};
+        g_neuralLines = LineScript{c.lineAnswer, c.cellAnswer, {}, {}};
+        g_builtinJobs.clear();
+        platform.libraries[KOVA_NEURAL_LIBRARY] = neuralLibrary;
+        if (c.lineEntry) platform.libraries[KOVA_NEURAL_LIBRARY][KOVA_NEURAL_TEXT_LINES] = (void*)NeuralLines;
+        ASSERT_EQ(Run(c.language, {Region(0, 0, 100, 40, kRegionHorizontal, uint8_t(c.language)),
+                                   Region(0, 40, 100, 80, kRegionTable, uint8_t(c.language))}),
+                  0);
+        EXPECT_EQ(ReadBytes(text), c.text);
+        EXPECT_EQ(g_builtinJobs.size(), c.builtinJobs);
+        EXPECT_TRUE(g_neural.jobs.empty());  // a page with a table is never read whole
+        ASSERT_EQ(g_neuralLines.lines.size(), c.neuralLines);
+        for (const RegionJob& job : g_neuralLines.lines) {
+            // The region beside the table, on the page.
+            EXPECT_EQ(job.rows, page.rows.data());
+            EXPECT_EQ(job.right, 100);
+            EXPECT_EQ(job.bottom, 40);
+        }
+        ASSERT_EQ(g_neuralLines.cells.size(), c.neuralCells);
+        for (const RegionJob& job : g_neuralLines.cells) {
+            // Each cell's own image, whole, in the region's language.
+            EXPECT_EQ(job.right - job.left, 16);
+            EXPECT_EQ(job.bottom - job.top, 4);
+            EXPECT_EQ(job.language, c.language);
+        }
+        EndRecognition();
+    }
+}
+
+TEST_F(NeuralDriverTest, TablePageOfLatinLinesStaysWithTheOtherEngines) {
+    platform.libraries["FORM.DLL"] = {{"frameline_detect", (void*)TwoCells},
+                                      {"vertex_cal_blocks", (void*)Blocks},
+                                      {"get_cell_image", (void*)CellImage},
+                                      {"free_block", (void*)Blocks}};
+    platform.libraries[KOVA_NEURAL_LIBRARY][KOVA_NEURAL_TEXT_LINES] = (void*)NeuralLines;
+    // Lines of Latin-shaped text above the table, as in the test above.
+    auto ink = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) page.bits[size_t(y) * 13 + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    };
+    for (int top : {2, 22, 42})
+        for (int i = 0, x = 2; x + 6 < 100; ++i, x += 8) {
+            ink(x, top + 4, x + 6, top + 6), ink(x, top + 6, x + 2, top + 12), ink(x + 4, top + 6, x + 6, top + 12);
+            if (i % 3 == 0) ink(x, top, x + 2, top + 4);
+            if (i % 5 == 2) ink(x + 4, top + 12, x + 6, top + 16);
+        }
+    ASSERT_EQ(Run(0, {Region(0, 0, 100, 60, kRegionHorizontal, 0), Region(0, 60, 100, 80, kRegionTable, 0)}), 0);
+    EXPECT_EQ(ReadBytes(text), "aa\r\nbb\r\nbb");
+    EXPECT_TRUE(g_neuralLines.lines.empty());
+    EXPECT_TRUE(g_neuralLines.cells.empty());
+    EXPECT_EQ(g_builtinJobs.size(), 3u);
 }

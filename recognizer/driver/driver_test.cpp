@@ -310,6 +310,34 @@ TEST_F(DriverTest, TableCellsAreReadOneByOne) {
                                   {0, 2}, {1, 0}, {2, 0}, {3, 0}, {3, 0}, {1, 0}, {1, 0}, {2, 0}, {3, 0}}));
 }
 
+TEST_F(DriverTest, LinesKeepTheBoxesOfTheirCharactersInPagePixels) {
+    g_layout = {Region(0, 0, 50, 40), Region(0, 40, 100, 80)};
+    g_script.regions = {Line(u"ab c"), Line(u"\u4E2Dx")};
+    ASSERT_EQ(Run(), 0);
+    const std::vector<RecognizedLine>& lines = RecognizedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "ab c");
+    EXPECT_EQ(lines[1].text, "\xD6\xD0x");
+    EXPECT_TRUE(lines[0].hasBox);
+    EXPECT_EQ(std::vector<int>({lines[0].left, lines[0].top, lines[0].right, lines[0].bottom}),
+              std::vector<int>({10, 20, 30, 40}));
+
+    // In a table, a cell's characters are placed by the cell's origin.
+    platform.libraries["FORM.DLL"] = {{"frameline_detect", (void*)FakeDetect}, {"vertex_cal_blocks", (void*)FakeBlocks},
+                                      {"get_cell_image", (void*)FakeCellImage}, {"free_block", (void*)FakeFreeBlock}};
+    g_layout = {Region(0, 0, 100, 80, kRegionTable)};
+    g_cells = {{0, 0, 50, 40, 1}, {50, 0, 100, 40, 0}, {0, 40, 100, 80, 1}};
+    g_cellCount = 3;
+    g_script = Script{};
+    g_script.byCall = true;
+    g_script.regions = {Line(u"ab"), Line(u"c")};
+    ASSERT_EQ(Run(0), 0);
+    ASSERT_EQ(RecognizedLines().size(), 2u);
+    const RecognizedLine& c = RecognizedLines()[1];
+    EXPECT_EQ(c.text, "c");
+    EXPECT_EQ(std::vector<int>({c.left, c.top, c.right, c.bottom}), std::vector<int>({10, 60, 30, 80}));
+}
+
 // Whatever keeps a table region from being read cell by cell, its text comes
 // out as ordinary lines and the trace says the region is ordinary text.
 TEST_F(DriverTest, TableWithoutAGridIsReadAsLines) {

@@ -10,6 +10,7 @@
 #include "abi/engine_abi.h"
 #include "abi/phase_trace.h"
 #include "driver.h"
+#include "line_block.h"
 #include "line_cutter.h"
 #include "page_source_imaging.h"
 #include "progress_beat_win.h"
@@ -87,13 +88,27 @@ bool SetBytes(UINT format, const char* bytes, size_t size) {
     return false;
 }
 
-// The text block, and beside it the picture it belongs to.
-void PublishResultBlock(const std::string& text, const std::string& picture) {
+// The recognised lines with their boxes, for the lines block.
+std::string LinesBlock() {
+    std::vector<kova::output::BlockLine> lines;
+    for (const kova::driver::RecognizedLine& line : kova::driver::RecognizedLines()) {
+        kova::output::BlockLine b;
+        b.text = line.text;
+        if (line.hasBox) b.box = {line.left, line.top, line.right - line.left, line.bottom - line.top};
+        lines.push_back(std::move(b));
+    }
+    return kova::output::WriteLineBlock(lines);
+}
+
+// The text block, and beside it the picture it belongs to and its lines.
+void PublishResultBlock(const std::string& text, const std::string& picture, const std::string& lines) {
     UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
     UINT pictureFormat = RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat);
+    UINT linesFormat = RegisterClipboardFormatA(kova::recognizer::kResultLinesFormat);
     if (!OpenClipboardPatiently()) return;
-    if (EmptyClipboard() && SetBytes(format, text.c_str(), text.size() + 1) && pictureFormat)
-        SetBytes(pictureFormat, picture.c_str(), picture.size() + 1);
+    if (EmptyClipboard() && SetBytes(format, text.c_str(), text.size() + 1) && pictureFormat &&
+        SetBytes(pictureFormat, picture.c_str(), picture.size() + 1) && linesFormat)
+        SetBytes(linesFormat, lines.c_str(), lines.size() + 1);
     CloseClipboard();
 }
 
@@ -180,7 +195,7 @@ int main(int argc, char** argv) {
     }
     {
         kova::trace::Phase phase("publish-block");
-        PublishResultBlock(text, picture);
+        PublishResultBlock(text, picture, LinesBlock());
     }
     kova::trace::Phase phase("delete-side-files");
     for (const std::string& file : sideFiles) DeleteFileA(file.c_str());

@@ -12,6 +12,13 @@ inline constexpr char kResultFormat[] = "RZOCR_FMT";
 // the picture it asked for, so a block another recognizer left is never
 // taken for its own.
 inline constexpr char kResultPictureFormat[] = "KovaOCR.RecognizedPicture";
+// Set together with the result when the recognizer knows where its lines
+// lie: the lines with their boxes (in pixels of the picture it was given) and
+// confidences, as output/line_block.h lays them out, text in the same code
+// page as the result. Optional: a reader without it, or with a block it
+// cannot read, takes the text alone. It is taken only together with a
+// "KovaOCR.RecognizedPicture" block naming its picture.
+inline constexpr char kResultLinesFormat[] = "KovaOCR.RecognizedLines";
 
 // The code page of the text: GB 2312/GBK (936), except that a recognizer
 // told "/tw" (Traditional Chinese) on a Big5 system (ANSI code page 950)

@@ -32,6 +32,9 @@ struct AppSettings {
     int maxImageSize = 4096;
     int useHighQuality = 1;
     int remindMergeBatch = 1;
+    int copyOnCapture = 1;  // a capture's text goes on the clipboard
+    int outputFormat = 0;    // a batch's result files: 0 text (UTF-16), 1 UTF-8, 2 Markdown, 3 JSON, 4 PDF
+    int joinParagraphs = 0;  // the lines of one paragraph are joined into one
     int hasNewInstaller = 0;
 };
 

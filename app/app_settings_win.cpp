@@ -133,6 +133,9 @@ void LoadAppSettingsFrom(AppSettings& s, const std::wstring& iniPath, const std:
     s.maxImageSize = integer(L"MaxImageSize", 4096);
     s.useHighQuality = integer(L"UseHighQuality", 1);
     s.remindMergeBatch = integer(L"RemindMergeBatch", 1);
+    s.copyOnCapture = integer(L"CopyOnCapture", 1);
+    s.outputFormat = integer(L"OutputFormat", 0);
+    s.joinParagraphs = integer(L"JoinParagraphs", 0);
     s.hasNewInstaller = int(GetPrivateProfileIntW(L"Main", L"HasNewInstaller", 0, file));
 }
 

@@ -9,6 +9,9 @@ using HWND_ = struct HWND__*;
 
 int ShowMessage(const wchar_t* key, HWND_ owner, unsigned style, const wchar_t* defaultText = nullptr);
 int ShowMessageFormatted(const wchar_t* key, const wchar_t* argument, HWND_ owner, unsigned style);
+// A text the caller filled in itself (several arguments), shown as the
+// message of key.
+int ShowMessageText(const wchar_t* key, const std::wstring& text, HWND_ owner, unsigned style);
 
 // A process without dialogs (the console front end, tests) routes every
 // message here instead of showing CMessageDlg. Arguments: key, final text,

@@ -50,6 +50,10 @@ int ShowMessage(const wchar_t* key, HWND_ owner, unsigned style, const wchar_t* 
     return Show(key, owner, style, text);
 }
 
+int ShowMessageText(const wchar_t* key, const std::wstring& text, HWND_ owner, unsigned style) {
+    return Show(key, owner, style, text.substr(0, texttable::kMaxValueUnits));
+}
+
 int ShowMessageFormatted(const wchar_t* key, const wchar_t* argument, HWND_ owner, unsigned style) {
     std::wstring text = FormatWithOneString(LookupMessage(key), argument ? argument : L"");
     return Show(key, owner, style, text);

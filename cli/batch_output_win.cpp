@@ -6,7 +6,6 @@
 
 #include "app/text_table.h"
 #include "output_folder.h"
-#include "response_parser.h"
 #include "run_plan.h"
 
 namespace {
@@ -23,8 +22,13 @@ bool MakeOutputFolder(const std::wstring& parent, std::wstring& folder) {
     return rc == ERROR_SUCCESS || Exists(folder);
 }
 
-std::wstring TextFilePath(const std::wstring& folder, const std::string& picturePath, size_t oneBasedIndex) {
-    std::wstring name = FileNamePart(WidenAnsi(picturePath));
+std::wstring TextFilePath(const std::wstring& folder, const std::wstring& picturePath, size_t oneBasedIndex) {
+    return ResultFilePath(folder, picturePath, oneBasedIndex, L".txt");
+}
+
+std::wstring ResultFilePath(const std::wstring& folder, const std::wstring& picturePath, size_t oneBasedIndex,
+                            const std::wstring& extension) {
+    std::wstring name = FileNamePart(picturePath);
     if (name.empty()) name = std::to_wstring(oneBasedIndex);
-    return FirstFreeTextFile(folder, name, Exists);
+    return FirstFreeResultFile(folder, name, extension, Exists);
 }

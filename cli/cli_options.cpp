@@ -1,12 +1,15 @@
 #include "cli_options.h"
 
 const wchar_t kCliUsage[] =
-    L"usage: kovaocr-cli.exe [--type N] [--cloud] [--host HOST[:PORT]] [--ca FILE] [--out DIR] [--merge] PICTURE...\n"
+    L"usage: kovaocr-cli.exe [--type N] [--cloud] [--host HOST[:PORT]] [--ca FILE] [--out DIR] [--merge]\n"
+    L"                       [--format text|utf8|markdown|json|pdf] [--paragraphs] PICTURE...\n"
     L"  --type N   the run's request type: 0 general (default), 5 ID-card pair (front, then back), 8..14\n"
     L"  --cloud    general text goes to the cloud service; default: local recognizer first\n"
     L"  --host     cloud service host for this run; --ca pins a CA bundle for it\n"
     L"  --out DIR  a batch writes one .txt per picture into a new output folder under DIR\n"
-    L"  --merge    a batch is merged into one text\n";
+    L"  --merge    a batch is merged into one text\n"
+    L"  --format   the result files' format: text (UTF-16, default), utf8, markdown, json, pdf (searchable)\n"
+    L"  --paragraphs  the lines of one paragraph are joined into one\n";
 
 namespace {
 
@@ -52,7 +55,11 @@ bool ParseCliOptions(const std::vector<std::wstring>& args, CliOptions& options,
             options.merge = true;
             continue;
         }
-        bool takesValue = a == L"--type" || a == L"--host" || a == L"--ca" || a == L"--out";
+        if (a == L"--paragraphs") {
+            options.paragraphs = true;
+            continue;
+        }
+        bool takesValue = a == L"--type" || a == L"--host" || a == L"--ca" || a == L"--out" || a == L"--format";
         if (!takesValue) {
             error = L"unknown option " + a;
             return false;
@@ -79,6 +86,12 @@ bool ParseCliOptions(const std::vector<std::wstring>& args, CliOptions& options,
                 return false;
             }
             options.caBundle = value;
+        } else if (a == L"--format") {
+            if (!kova::output::ParseOutputFormat(value, options.format)) {
+                error = L"--format takes text, utf8, markdown, json or pdf";
+                return false;
+            }
+            options.formatGiven = true;
         } else {
             if (value.empty()) {
                 error = L"--out needs a folder";

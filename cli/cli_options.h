@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "output_format.h"
+
 struct CliOptions {
     int type = 0;             // the run's request type
     bool cloud = false;       // general text straight to the service
@@ -10,6 +12,9 @@ struct CliOptions {
     std::wstring caBundle;    // CA bundle pinned for this run
     std::wstring outFolder;   // a batch's text files go below it
     bool merge = false;
+    kova::output::OutputFormat format = kova::output::OutputFormat::Utf16Text;
+    bool formatGiven = false;  // --format named one (even "text")
+    bool paragraphs = false;   // lines of one paragraph joined
     std::vector<std::wstring> pictures;
 };
 

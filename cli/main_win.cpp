@@ -12,8 +12,10 @@
 #include "batch_output_win.h"
 #include "cli_options.h"
 #include "cloud_settings.h"
+#include "document_writers.h"
 #include "ocr_runner.h"
 #include "response_parser.h"
+#include "result_documents.h"
 #include "result_files_win.h"
 #include "run_plan.h"
 #include "text_encoding.h"
@@ -36,7 +38,7 @@ void ErrorLine(const std::wstring& key, std::wstring text) {
 
 // State of one run, as the main window keeps it.
 struct Run {
-    std::vector<std::string> paths;
+    std::vector<std::wstring> paths;
     OcrRequestType type = GeneralText;
     bool batch = false;
     bool merge = false;
@@ -47,7 +49,29 @@ struct Run {
     bool failed = false;
     bool complete = false;
     bool saveFailed = false;  // a text file could not be written
+    kova::output::OutputFormat format = kova::output::OutputFormat::Utf16Text;
+    bool paragraphs = false;
+    bool filePerPicture = false;  // one result file per picture into outputFolder
+    bool mergedFile = false;      // one result file of the whole batch into outputFolder
+    std::vector<kova::output::PictureDocument> documents;  // of the run so far, for merged outputs
+    std::vector<std::wstring> documentPictures;            // the picture of each
 };
+
+using kova::output::OutputFormat;
+
+bool StructuredFormat(OutputFormat f) { return f == OutputFormat::Markdown || f == OutputFormat::Json; }
+
+// The picture goes into the PDF's page; without it the page has the text alone.
+void AddPagePicture(kova::output::PictureDocument& doc, const std::wstring& picturePath) {
+    if (!LoadPagePicture(picturePath, doc.picture)) doc.picture = {};
+}
+
+bool SaveFile(Run& run, const std::wstring& file, const std::vector<kova::output::PictureDocument>& docs) {
+    if (SaveResultBytes(file, kova::output::WriteDocuments(docs, run.format))) return true;
+    run.saveFailed = true;
+    ErrorLine(L"SaveTextFailed", file + L" could not be written; its text is on standard output");
+    return false;
+}
 
 LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != WM_OCR_RESULT) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -59,28 +83,42 @@ LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     // Position of the picture in the run: results come in list order (a
     // picture listed twice counts twice); an ID-card run sends one message.
-    const char* path = reinterpret_cast<const char*>(lp);
+    const wchar_t* path = reinterpret_cast<const wchar_t*>(lp);
     size_t i = run.results < run.paths.size() && run.paths[run.results] == path ? run.results
                                                                                 : FindJobIndex(run.paths, path);
     if (run.type == IdCardPair) i = run.paths.size() - 1;
     ++run.results;
 
-    std::wstring text = ResultText(*result, run.type);
+    kova::output::PictureDocument doc =
+        ResultDocument(*result, run.type, ResultText(*result, run.type), run.paragraphs, FileNamePart(path));
+    if (run.format == OutputFormat::Pdf && run.filePerPicture) AddPagePicture(doc, path);
+    const std::wstring text = doc.text;
     if (run.batch && run.merge) {
         if (!text.empty()) run.mergedText += text + L"\r\n";
-    } else {
+    } else if (!StructuredFormat(run.format)) {
         WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(text));
-        if (run.batch && !run.outputFolder.empty() && !text.empty()) {
-            std::wstring file = TextFilePath(run.outputFolder, path, i + 1);
-            if (!SaveResultText(file, text)) {
-                run.saveFailed = true;
-                ErrorLine(L"SaveTextFailed", file + L" could not be written; its text is on standard output");
-            }
-        }
+    }
+    if (run.filePerPicture && !run.outputFolder.empty() && !text.empty()) {
+        std::wstring file = ResultFilePath(run.outputFolder, path, i + 1, kova::output::FileExtension(run.format));
+        SaveFile(run, file, {doc});
+    }
+    if (!text.empty() || StructuredFormat(run.format)) {
+        doc.picture = {};  // a merged PDF reads its pictures again when it is written
+        run.documents.push_back(std::move(doc));
+        run.documentPictures.push_back(path);
     }
     if (i + 1 >= run.paths.size()) {
         run.complete = true;
-        if (run.batch && run.merge) WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(run.mergedText));
+        if (run.batch && run.merge && !StructuredFormat(run.format)) {
+            WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(run.mergedText));
+        }
+        if (run.mergedFile && !run.outputFolder.empty() && !run.documents.empty()) {
+            if (run.format == OutputFormat::Pdf)
+                for (size_t k = 0; k < run.documents.size(); ++k)
+                    AddPagePicture(run.documents[k], run.documentPictures[k]);
+            SaveFile(run, ResultFilePath(run.outputFolder, run.paths.front(), 1, kova::output::FileExtension(run.format)),
+                     run.documents);
+        }
     }
     return 0;
 }
@@ -148,10 +186,18 @@ int wmain(int argc, wchar_t** argv) {
 
     Run run;
     run.type = static_cast<OcrRequestType>(options.type);
-    for (const std::wstring& p : options.pictures) run.paths.push_back(NarrowAnsi(p));
+    run.paths = options.pictures;
     run.batch = run.type != IdCardPair && run.paths.size() > 1;
     run.merge = options.merge;
-    if (run.batch && !run.merge && !options.outFolder.empty()) {
+    run.format = options.format;
+    run.paragraphs = options.paragraphs;
+    // Without --format, only a batch that is not merged writes files, as the
+    // window does; a named format writes the result of any run with --out.
+    if (!options.outFolder.empty()) {
+        run.filePerPicture = (run.batch && !run.merge) || (options.formatGiven && !run.batch);
+        run.mergedFile = options.formatGiven && run.batch && run.merge;
+    }
+    if (run.filePerPicture || run.mergedFile) {
         run.folderMade = MakeOutputFolder(options.outFolder, run.outputFolder);
         if (!run.folderMade) WriteLog(L"Output folder could not be created: %ls", run.outputFolder.c_str());
     }
@@ -166,6 +212,10 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         PumpUntilDone(runner.runThread);
+        // Markdown and JSON are one document of every picture that gave a
+        // result, also when the run stopped early.
+        if (StructuredFormat(run.format))
+            WriteBytes(STD_OUTPUT_HANDLE, kova::output::WriteDocuments(run.documents, run.format));
         if (run.failed && !runner.errorKey.empty()) {
             std::wstring key = runner.errorKey;
             runner.errorKey.clear();

@@ -11,11 +11,11 @@
 
 // Path of a scaled copy of picture when a side exceeds the MaxImageSize
 // setting, or empty (the source is then uploaded as it is).
-std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sourcePath);
-std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sourcePath, int limit);
+std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& sourcePath);
+std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& sourcePath, int limit);
 
 // Temporary folder + "kovaOCR\compress\"; empty when there is no temporary folder.
-std::string CompressFolder();
+std::wstring CompressFolder();
 // 32 lower-case hex digits of the MD5 digest of bytes (system provider); empty on failure.
 std::string Md5Hex(std::string_view bytes);
 

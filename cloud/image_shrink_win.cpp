@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/app_settings.h"
-#include "response_parser.h"
 #include "shrink_size.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -73,32 +73,34 @@ std::string Md5Hex(std::string_view bytes) {
     return hex;
 }
 
-std::string CompressFolder() {
-    char temp[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathA(MAX_PATH + 1, temp);
+std::wstring CompressFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH) return {};
-    return std::string(temp) + "kovaOCR\\compress\\";
+    return std::wstring(temp) + L"kovaOCR\\compress\\";
 }
 
-std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sourcePath) {
+std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& sourcePath) {
     return ShrinkImageForUpload(picture, sourcePath, Settings().maxImageSize);
 }
 
-std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sourcePath, int limit) {
+std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& sourcePath, int limit) {
     std::optional<PictureSize> size = ShrinkSizeForUpload(picture.GetWidth(), picture.GetHeight(), limit);
     if (!size) return {};
-    std::string base = CompressFolder();
-    std::string digest = Md5Hex(sourcePath);
+    std::wstring base = CompressFolder();
+    // The folder is named after the source path (as UTF-8), so two pictures
+    // of the same name from different folders keep their own copies.
+    std::string digest = Md5Hex(WideToUTF8(sourcePath));
     if (base.empty() || digest.empty()) return {};
-    std::string folder = base + digest + "\\";
-    int made = SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    std::wstring folder = base + std::wstring(digest.begin(), digest.end()) + L"\\";
+    int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return {};
 
-    size_t slash = sourcePath.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+    size_t slash = sourcePath.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? sourcePath : sourcePath.substr(slash + 1);
     if (name.empty()) return {};
-    std::string target = folder + name;
-    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(target.c_str());
+    std::wstring target = folder + name;
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(target.c_str());
 
     std::unique_ptr<Gdiplus::Bitmap> copy = ScaledCopy(picture, *size);
     CLSID png;
@@ -110,7 +112,7 @@ std::string ShrinkImageForUpload(Gdiplus::Image& picture, const std::string& sou
     params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
     params.Parameter[0].NumberOfValues = 1;
     params.Parameter[0].Value = &quality;
-    if (copy->Save(WidenAnsi(target).c_str(), &png, &params) != Gdiplus::Ok) return {};
+    if (copy->Save(target.c_str(), &png, &params) != Gdiplus::Ok) return {};
     return target;
 }
 

@@ -12,8 +12,8 @@
 #include "request_types.h"
 
 // Sent (never posted) by the worker after each picture. wParam: OcrResult* or
-// 0 when the picture produced none; lParam: the picture's NUL-terminated narrow
-// path. Both stay valid only while the message is handled.
+// 0 when the picture produced none; lParam: the picture's NUL-terminated wide
+// path (const wchar_t*). Both stay valid only while the message is handled.
 inline constexpr UINT WM_OCR_RESULT = WM_USER + 6;
 
 class OcrRunner {
@@ -25,14 +25,16 @@ public:
 
     // False when the result window is gone, a run is still going or the
     // worker could not be started.
-    bool StartRun(std::vector<std::string> paths, OcrRequestType type);
-    std::unique_ptr<OcrResult> RecognizeImage(std::string path, OcrRequestType type);
+    bool StartRun(std::vector<std::wstring> paths, OcrRequestType type);
+    std::unique_ptr<OcrResult> RecognizeImage(std::wstring path, OcrRequestType type);
     // Ends the current run: no further picture is started, a transfer under
-    // way is aborted within about a second, and nothing more is delivered.
-    void Cancel() { cancelled_ = true; }
+    // way is aborted within about a second, a local recognition is ended
+    // within about 100 ms, a message box the worker shows is closed, and
+    // nothing more is delivered.
+    void Cancel();
     bool Cancelled() const { return cancelled_; }
 
-    std::vector<std::string> imagePaths;  // ANSI code page
+    std::vector<std::wstring> imagePaths;
     HANDLE runThread = nullptr;
     HWND resultWindow = nullptr;
     std::wstring errorKey;  // shown by the result window after a failed run
@@ -43,9 +45,12 @@ private:
     static unsigned __stdcall ThreadProc(void* runner);
     void RunWorker();
     // RecognizeImage that never throws: a failure is shown and gives no result.
-    std::unique_ptr<OcrResult> RecognizeOrReport(const std::string& path, OcrRequestType type);
-    void Deliver(OcrResult* result, const std::string& path);
+    std::unique_ptr<OcrResult> RecognizeOrReport(const std::wstring& path, OcrRequestType type);
+    void Deliver(OcrResult* result, const std::wstring& path);
+    // Closes the windows of the worker thread (its message boxes).
+    void CloseWorkerWindows() const;
 
+    unsigned workerId_ = 0;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> delivered_{false};  // the worker has sent its last message
 };

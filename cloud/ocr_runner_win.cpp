@@ -40,8 +40,8 @@ enum class PictureFile { Read, Unreadable, TooLarge };
 // The whole file. A file over the service's size limit is not read at all:
 // it could never be sent, and reading and encoding it would take several
 // times its size in memory.
-PictureFile ReadPictureFile(const std::string& path, std::string& bytes) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+PictureFile ReadPictureFile(const std::wstring& path, std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return PictureFile::Unreadable;
     LARGE_INTEGER size = {};
@@ -65,20 +65,47 @@ PictureFile ReadPictureFile(const std::string& path, std::string& bytes) {
 
 OcrRunner::~OcrRunner() {
     if (runThread) {
-        // The cancel reaches a transfer within about a second, so the wait
-        // is for a worker already on its way out. Messages sent to this
-        // thread meanwhile are handled: a worker caught in the middle of a
-        // delivery can finish it.
+        // The cancel reaches a transfer within about a second and a local
+        // recognition within a fraction of that, so the wait is for a worker
+        // already on its way out. Messages sent to this thread meanwhile are
+        // handled: a worker caught in the middle of a delivery can finish
+        // it. A message box the worker opened after the cancel is closed on
+        // the next round.
         Cancel();
-        while (MsgWaitForMultipleObjects(1, &runThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-            MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        for (;;) {
+            DWORD woke = MsgWaitForMultipleObjects(1, &runThread, FALSE, 200, QS_SENDMESSAGE);
+            if (woke == WAIT_OBJECT_0 + 1) {
+                MSG msg;
+                PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            } else if (woke == WAIT_TIMEOUT) {
+                CloseWorkerWindows();
+            } else {
+                break;
+            }
         }
         CloseHandle(runThread);
     }
 }
 
-bool OcrRunner::StartRun(std::vector<std::string> paths, OcrRequestType type) {
+void OcrRunner::Cancel() {
+    cancelled_ = true;
+    CloseWorkerWindows();
+}
+
+void OcrRunner::CloseWorkerWindows() const {
+    if (!runThread || !workerId_ || WaitForSingleObject(runThread, 0) != WAIT_TIMEOUT) return;
+    // The worker's only visible windows are its message boxes; closing one
+    // answers "close" and the worker goes on to end the run.
+    EnumThreadWindows(
+        workerId_,
+        [](HWND window, LPARAM) -> BOOL {
+            if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, IDNO, 0);
+            return TRUE;
+        },
+        0);
+}
+
+bool OcrRunner::StartRun(std::vector<std::wstring> paths, OcrRequestType type) {
     if (!IsWindow(resultWindow)) return false;
     if (runThread) {
         if (WaitForSingleObject(runThread, 0) == WAIT_TIMEOUT) {
@@ -94,7 +121,7 @@ bool OcrRunner::StartRun(std::vector<std::string> paths, OcrRequestType type) {
     requestType = type;
     cancelled_ = false;
     delivered_ = false;
-    uintptr_t thread = _beginthreadex(nullptr, 0, ThreadProc, this, 0, nullptr);
+    uintptr_t thread = _beginthreadex(nullptr, 0, ThreadProc, this, 0, &workerId_);
     if (!thread) return false;
     runThread = reinterpret_cast<HANDLE>(thread);
     return true;
@@ -111,13 +138,13 @@ unsigned __stdcall OcrRunner::ThreadProc(void* runner) {
     return 0;
 }
 
-void OcrRunner::Deliver(OcrResult* result, const std::string& path) {
+void OcrRunner::Deliver(OcrResult* result, const std::wstring& path) {
     if (cancelled_) return;  // the window is going; it waits for nothing more
     SendMessageW(resultWindow, WM_OCR_RESULT, reinterpret_cast<WPARAM>(result),
                  reinterpret_cast<LPARAM>(path.c_str()));
 }
 
-std::unique_ptr<OcrResult> OcrRunner::RecognizeOrReport(const std::string& path, OcrRequestType type) {
+std::unique_ptr<OcrResult> OcrRunner::RecognizeOrReport(const std::wstring& path, OcrRequestType type) {
     std::string failure;
     try {
         return RecognizeImage(path, type);
@@ -136,7 +163,7 @@ void OcrRunner::RunWorker() {
     if (!IsWindow(resultWindow)) return;
     if (requestType != IdCardPair) {
         for (size_t i = 0; i < imagePaths.size() && !cancelled_; ++i) {
-            const std::string& path = imagePaths[i];
+            const std::wstring& path = imagePaths[i];
             std::unique_ptr<OcrResult> result = RecognizeOrReport(path, requestType);
             if (i + 1 == imagePaths.size() || !result) delivered_ = true;
             Deliver(result.get(), path);
@@ -145,7 +172,7 @@ void OcrRunner::RunWorker() {
         return;
     }
     if (imagePaths.empty()) return;
-    const std::string& last = imagePaths.back();
+    const std::wstring& last = imagePaths.back();
     std::unique_ptr<OcrResult> front = RecognizeOrReport(imagePaths[0], IdCardFront);
     if (front && imagePaths.size() >= 2 && !cancelled_) {
         // A back side that fails leaves the front's text alone.
@@ -160,7 +187,7 @@ void OcrRunner::RunWorker() {
 namespace {
 // Why a picture left the local recognizer for the service, in the log: the
 // cases a user or a support person can act on.
-void LogLocalFailure(const std::string& path, LocalFailure failure) {
+void LogLocalFailure(const std::wstring& path, LocalFailure failure) {
     const wchar_t* why = nullptr;
     switch (failure) {
     case LocalFailure::PictureUnreadable: why = L"the picture could not be read"; break;
@@ -171,12 +198,12 @@ void LogLocalFailure(const std::string& path, LocalFailure failure) {
     case LocalFailure::ClipboardBusy: why = L"another program held the clipboard"; break;
     default: return;  // not installed, or no text in the picture
     }
-    WriteLog(L"Local recognition of %ls failed: %ls", WidenAnsi(path).c_str(), why);
+    WriteLog(L"Local recognition of %ls failed: %ls", path.c_str(), why);
 }
 }  // namespace
 #endif
 
-std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::string path, OcrRequestType type) {
+std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrRequestType type) {
 #ifdef KOVA_HAVE_LOCAL_BRIDGE
     std::optional<LocalRecognizerBridge> bridge;  // lives until the request is done
 #endif
@@ -184,10 +211,14 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::string path, OcrReques
         if (Settings().useHighQuality == 0) {
 #ifdef KOVA_HAVE_LOCAL_BRIDGE
             bridge.emplace();
+            bridge->SetCancelFlag(&cancelled_);
             std::wstring text;
-            if (bridge->IsRecognizerInstalled() && bridge->RecognizeLocally(WidenAnsi(path), text)) {
+            if (bridge->IsRecognizerInstalled() && bridge->RecognizeLocally(path, text)) {
                 auto result = std::make_unique<OcrResult>();
                 result->lines.push_back(std::move(text));
+                // The whole text is one entry; its lines' boxes go with it.
+                for (const kova::output::LineBox& box : bridge->lineBoxes())
+                    result->locations.push_back({box.height, box.left, box.top, box.width});
                 result->requestType = GeneralText;
                 return result;
             }

@@ -1,5 +1,6 @@
 #include "local/clipboard_round_trip_win.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -45,12 +46,19 @@ HGLOBAL CopyMemoryBlock(HANDLE source) {
 
 }  // namespace
 
-RecognizerClipboardTurn::RecognizerClipboardTurn(DWORD waitMs) {
+RecognizerClipboardTurn::RecognizerClipboardTurn(DWORD waitMs, const std::atomic<bool>* cancel) {
     mutex_ = CreateMutexW(nullptr, FALSE, kTurnName);
     if (!mutex_) return;
-    // A program that ended while holding its turn left the clipboard as it was.
-    const DWORD waited = WaitForSingleObject(mutex_, waitMs);
-    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (cancel && *cancel) return;
+        const ULONGLONG waited = GetTickCount64() - start;
+        const DWORD slice = waited >= waitMs ? 0 : DWORD(std::min<ULONGLONG>(waitMs - waited, 100));
+        // A program that ended while holding its turn left the clipboard as it was.
+        const DWORD result = WaitForSingleObject(mutex_, slice);
+        held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        if (held_ || result != WAIT_TIMEOUT || slice == 0) return;
+    }
 }
 
 RecognizerClipboardTurn::~RecognizerClipboardTurn() {

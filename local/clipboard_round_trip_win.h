@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 // user's clipboard until it is restored.
 class RecognizerClipboardTurn {
 public:
-    explicit RecognizerClipboardTurn(DWORD waitMs);
+    // Waits up to waitMs for the turn; a set *cancel ends the wait early
+    // (looked at every 100 ms) without the turn.
+    explicit RecognizerClipboardTurn(DWORD waitMs, const std::atomic<bool>* cancel = nullptr);
     ~RecognizerClipboardTurn();
     RecognizerClipboardTurn(const RecognizerClipboardTurn&) = delete;
     RecognizerClipboardTurn& operator=(const RecognizerClipboardTurn&) = delete;

@@ -3,10 +3,12 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "local/recognizer_process_win.h"
+#include "result_document.h"
 
 // Why the last RecognizeLocally gave no text.
 enum class LocalFailure {
@@ -19,6 +21,7 @@ enum class LocalFailure {
     Overran,             // the recognizer ran too long or stopped working, and was ended
     ClipboardBusy,       // another program held the clipboard throughout
     NoText,              // the recognizer finished without text
+    Cancelled,           // the caller's cancel flag was set; the recognizer was ended
 };
 
 class LocalRecognizerBridge {
@@ -32,6 +35,11 @@ public:
     // holds it as UTF-16. The user's clipboard is as it was afterwards.
     bool RecognizeLocally(const std::wstring& imagePath, std::wstring& text);
     LocalFailure lastFailure() const { return failure_; }
+    // After a RecognizeLocally that gave text: the box of each of its lines
+    // (split at line breaks) in pixels of the picture, from the recognizer's
+    // lines block; a line it gave no box for has an unknown one. Empty when
+    // the recognizer published no lines block.
+    const std::vector<kova::output::LineBox>& lineBoxes() const { return lineBoxes_; }
 
     // The grey picture(s) handed to the recognizer, written to a folder whose
     // path the recognizer can take: one per band of a picture taller than the
@@ -48,10 +56,18 @@ public:
     static std::wstring DecodeResultBlock(const std::string& block, unsigned codePage = 936);
 
     void SetWaitLimits(const RecognizerWait& limits) { wait_ = limits; }
+    // While *cancel is set, a recognition ends within about 100 ms: the
+    // waits stop and a running recognizer is ended through its handle.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
 private:
     bool RunOnBand(const std::wstring& picture, bool traditional, std::string& block);
+    // The lines block of the band just read ("" when there was none).
+    std::string bandLines_;
+    std::vector<int> bandTops_;  // of the pictures PrepareRecognitionPictures gave
+    std::vector<kova::output::LineBox> lineBoxes_;
 
     RecognizerWait wait_;
+    const std::atomic<bool>* cancel_ = nullptr;
     LocalFailure failure_ = LocalFailure::None;
 };

@@ -12,6 +12,7 @@
 #include "app/text_table.h"
 #include "local/clipboard_round_trip_win.h"
 #include "local/picture_bands.h"
+#include "line_block.h"
 #include "recognizer/program/recognizer_protocol.h"
 
 namespace {
@@ -205,6 +206,7 @@ std::vector<std::wstring> LocalRecognizerBridge::PrepareRecognitionPictures(cons
     if (!colour || colour->GetLastStatus() != Gdiplus::Ok) return {};
     std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(*colour);
     const std::vector<int> starts = Bands(grey.get(), width, height);
+    bandTops_ = starts;
 
     failure_ = LocalFailure::PictureNotWritten;
     std::vector<std::wstring> pictures;
@@ -256,7 +258,11 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
 
     // From saving the user's clipboard to putting it back, no other
     // recognizing program touches it.
-    RecognizerClipboardTurn turn(kTurnWaitMs);
+    RecognizerClipboardTurn turn(kTurnWaitMs, cancel_);
+    if (cancel_ && *cancel_) {
+        failure_ = LocalFailure::Cancelled;
+        return false;
+    }
     SavedClipboard userClipboard;
     if (!turn.held() || !userClipboard.Save()) {
         failure_ = LocalFailure::ClipboardBusy;
@@ -266,15 +272,30 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
     const bool traditional = TraditionalChineseUi();
     std::string all;
     bool ok = true;
-    for (const std::wstring& picture : pictures) {
+    const unsigned codePage = kova::recognizer::ResultCodePage(traditional, GetACP());
+    std::vector<std::wstring> blockTexts;
+    std::vector<kova::output::LineBox> blockBoxes;
+    bool allBandsHaveLines = true;
+    lineBoxes_.clear();
+    for (size_t band = 0; band < pictures.size(); ++band) {
         std::string block;
-        ok = RunOnBand(picture, traditional, block);
+        ok = RunOnBand(pictures[band], traditional, block);
         if (!ok) break;
         all += block;
+        // The band's lines, moved down to where the band lies in the picture.
+        std::vector<kova::output::BlockLine> lines;
+        allBandsHaveLines = allBandsHaveLines && kova::output::ReadLineBlock(bandLines_, lines);
+        const int top = band < bandTops_.size() ? bandTops_[band] : 0;
+        for (kova::output::BlockLine& line : lines) {
+            blockTexts.push_back(DecodeResultBlock(line.text, codePage));
+            if (line.box.Known()) line.box.top += top;
+            blockBoxes.push_back(line.box);
+        }
     }
     SetErrorMode(previousMode);
     const std::vector<UINT> ours = {RegisterClipboardFormatA(kova::recognizer::kResultFormat),
-                                    RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat)};
+                                    RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat),
+                                    RegisterClipboardFormatA(kova::recognizer::kResultLinesFormat)};
     if (!userClipboard.Restore(ours)) WriteLog(L"The clipboard could not be restored after local recognition");
     if (!ok) return false;
     if (all.empty()) {
@@ -282,7 +303,17 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
         return false;
     }
     // The recognizer's code page, whatever the code page of this thread.
-    text = DecodeResultBlock(all, kova::recognizer::ResultCodePage(traditional, GetACP()));
+    text = DecodeResultBlock(all, codePage);
+    if (allBandsHaveLines) {
+        std::vector<std::wstring> textLines;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find(L"\r\n", start);
+            if (end == std::wstring::npos) end = text.size();
+            textLines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        lineBoxes_ = kova::output::MatchLineBoxes(textLines, blockTexts, blockBoxes);
+    }
     return true;
 }
 
@@ -299,7 +330,13 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
         failure_ = LocalFailure::NotStarted;
         return false;
     }
-    if (recognizer.Wait(wait_) != RecognizerEnd::Finished) {
+    const RecognizerEnd end = recognizer.Wait(wait_, cancel_);
+    if (end == RecognizerEnd::Cancelled) {
+        recognizer.End();
+        failure_ = LocalFailure::Cancelled;
+        return false;
+    }
+    if (end != RecognizerEnd::Finished) {
         recognizer.End();
         DebugTrace(L"Recognizer ended: it ran too long or stopped working\n");
         failure_ = LocalFailure::Overran;
@@ -310,6 +347,8 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
     // The block counts only when it says it is this picture's.
     const UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
     const UINT pictureFormat = RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat);
+    const UINT linesFormat = RegisterClipboardFormatA(kova::recognizer::kResultLinesFormat);
+    bandLines_.clear();
     if (!OpenClipboardPatiently()) {
         failure_ = LocalFailure::ClipboardBusy;
         return false;
@@ -324,7 +363,10 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
         return bytes;
     };
     const bool ours = IsClipboardFormatAvailable(format) && bytesOf(pictureFormat) == ansiPicture;
-    if (ours) block = bytesOf(format);
+    if (ours) {
+        block = bytesOf(format);
+        bandLines_ = bytesOf(linesFormat);  // of the same picture: set together with the picture's name
+    }
     CloseClipboard();
     if (!ours) {
         failure_ = LocalFailure::NoText;

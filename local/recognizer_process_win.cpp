@@ -65,12 +65,13 @@ ULONGLONG RecognizerProcess::ProcessorTime() const {
     return value(kernel) + value(user);
 }
 
-RecognizerEnd RecognizerProcess::Wait(const RecognizerWait& limits) {
+RecognizerEnd RecognizerProcess::Wait(const RecognizerWait& limits, const std::atomic<bool>* cancel) {
     const ULONGLONG start = GetTickCount64();
     ULONGLONG lastSign = start;
     LONG progress = Progress();
     ULONGLONG cpu = ProcessorTime();
     for (;;) {
+        if (cancel && *cancel) return RecognizerEnd::Cancelled;
         if (WaitForSingleObject(process_, kLookEveryMs) != WAIT_TIMEOUT) return RecognizerEnd::Finished;
         const ULONGLONG now = GetTickCount64();
         const LONG newProgress = Progress();

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 // How long a recognizer may run: in all, and without any sign of work (its
@@ -13,7 +14,7 @@ struct RecognizerWait {
     DWORD quietMs = 15000;
 };
 
-enum class RecognizerEnd { Finished, Overran, Stalled };
+enum class RecognizerEnd { Finished, Overran, Stalled, Cancelled };
 
 class RecognizerProcess {
 public:
@@ -24,9 +25,10 @@ public:
 
     // False when the program could not be started (the reason is traced).
     bool Start(std::wstring commandLine);
-    // Waits until the recognizer ends, overruns the total limit or stops
-    // showing progress for longer than the quiet limit.
-    RecognizerEnd Wait(const RecognizerWait& limits);
+    // Waits until the recognizer ends, overruns the total limit, stops
+    // showing progress for longer than the quiet limit or *cancel is set
+    // (looked at every 100 ms). The recognizer is left running: End it.
+    RecognizerEnd Wait(const RecognizerWait& limits, const std::atomic<bool>* cancel = nullptr);
     // Ends the recognizer and returns once it is gone.
     void End();
     DWORD ExitCode() const;

@@ -22,6 +22,9 @@ bool FileExists(const std::wstring& path);
 // could not be started or did not end within timeoutMs.
 int RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 30000);
 
+// Processes of the session running a program of this file name (any case).
+int ProcessesNamed(const wchar_t* exeName);
+
 // A fresh folder and registry subtree per test, removed afterwards, so tests
 // cannot leak state into each other. The folder lives under the system
 // temporary folder; the registry subtree under HKCU\Software\KovaOCRTest.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/message_box.h"
 #include "app/text_table.h"
 #include "image_shrink.h"
 #include "intake_rules.h"
@@ -44,16 +45,42 @@ bool FileExists(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsFolder(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The entries of one folder. Links and junctions to folders are not
+// followed (they could lead back up the tree); hidden and system entries
+// are left out, as the file dialogs do.
+bool ListFolder(const std::wstring& folder, std::vector<FolderEntry>& entries) {
+    std::wstring pattern = folder;
+    if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+        DWORD a = found.dwFileAttributes;
+        if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+        bool folderEntry = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folderEntry && (a & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        entries.push_back({found.cFileName, folderEntry});
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return true;
+}
+
 }  // namespace
 
-void CMainFrame::AddImage(const std::string& path) {
-    std::string listed = path;
+void CMainFrame::AddImage(const std::wstring& path) {
+    std::wstring listed = path;
     if (Settings().compressedSizeLimit == 1) {
-        Gdiplus::Image picture(WidenAnsi(path).c_str());
+        Gdiplus::Image picture(path.c_str());
         if (picture.GetLastStatus() == Gdiplus::Ok) {
             auto limit = unsigned(Settings().maxImageSize);
             if (picture.GetWidth() > limit || picture.GetHeight() > limit) {
-                std::string shrunk = ShrinkImageForUpload(picture, path);
+                std::wstring shrunk = ShrinkImageForUpload(picture, path);
                 if (!shrunk.empty()) listed = shrunk;
             }
         }
@@ -61,12 +88,38 @@ void CMainFrame::AddImage(const std::string& path) {
     jobPaths.push_back(listed);
 }
 
+void CMainFrame::AddPictures(const std::vector<std::wstring>& paths) {
+    size_t fromFolders = 0, leftOut = 0;
+    bool anyFolder = false, walkCut = false;
+    for (const std::wstring& path : paths) {
+        if (IsFolder(path)) {
+            anyFolder = true;
+            // The limit counts the pictures of this drop or opening, not
+            // those already listed.
+            FolderPictures found = CollectFolderPictures(path, ListFolder, fromFolders);
+            for (const std::wstring& picture : found.pictures) AddImage(picture);
+            fromFolders += found.pictures.size();
+            leftOut += found.leftOut;
+            walkCut = walkCut || found.walkCut;
+        } else if (IsAcceptedPictureName(path)) {
+            AddImage(path);
+        }
+    }
+    if (!anyFolder) return;
+    const wchar_t* key = fromFolders == 0 && leftOut == 0 ? L"FolderNoPictures"
+                         : leftOut == 0                    ? L"FolderPicturesAdded"
+                                                           : L"FolderPicturesLeftOut";
+    std::wstring text = FormatText(LookupMessage(key), {(long long)fromFolders, (long long)leftOut,
+                                                        (long long)kFolderLimits.maxPictures});
+    if (walkCut) text += L"\n" + FormatText(LookupMessage(L"FolderNotAllSearched"), {(long long)kFolderLimits.maxDepth});
+    ShowMessageText(key, text, hwnd_, 64);
+}
+
 void CMainFrame::OpenPictures() {
     std::vector<wchar_t> buffer(kPicturesBuffer, L'\0');
     WORD offset = 0;
     if (AskForFiles(hwnd_, buffer, true, offset)) {
-        for (const std::wstring& file : SelectedFiles(buffer.data(), buffer.size(), offset))
-            AddImage(NarrowAnsi(file));
+        AddPictures(SelectedFiles(buffer.data(), buffer.size(), offset));
     }
     RefreshIntakePage();
 }
@@ -75,7 +128,7 @@ void CMainFrame::ChooseCardPicture(bool front) {
     std::vector<wchar_t> buffer(kCardBuffer, L'\0');
     WORD offset = 0;
     if (!AskForFiles(hwnd_, buffer, false, offset)) return;
-    (front ? idCardFront : idCardBack) = NarrowAnsi(buffer.data());
+    (front ? idCardFront : idCardBack) = buffer.data();
     RefreshCardSlot(front);
 }
 
@@ -104,12 +157,17 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         DragFinish(drop);
         return;
     }
+    std::vector<std::wstring> dropped;
     for (UINT i = 0; i < count; ++i) {
-        wchar_t name[MAX_PATH] = {};
-        DragQueryFileW(drop, i, name, MAX_PATH);
-        if (IsAcceptedPictureName(name)) AddImage(NarrowAnsi(name));
+        // The whole name, however long: a short buffer would cut it into
+        // another path.
+        UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(size_t(length) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        if (!name.empty()) dropped.push_back(std::move(name));
     }
     DragFinish(drop);
+    AddPictures(dropped);
     if (!jobPaths.empty()) {
         if (page == HomePage) {
             mode = PicOcr;
@@ -123,8 +181,8 @@ void CMainFrame::OnDropFiles(HDROP drop) {
 }
 
 void CMainFrame::RefreshCardSlot(bool front) {
-    const std::string& path = front ? idCardFront : idCardBack;
-    bool chosen = !path.empty() && FileExists(WidenAnsi(path));
+    const std::wstring& path = front ? idCardFront : idCardBack;
+    bool chosen = !path.empty() && FileExists(path);
     SetVisible(front ? L"IdcardFrontOk" : L"IdcardBackOk", chosen);
     const wchar_t* key = chosen ? L"AddPic2" : (front ? L"LicenseTitleIdcardFront" : L"LicenseTitleIdcardBack");
     SetText(front ? L"titleIdcardFront" : L"titleIdcardBack", LookupText(key));
@@ -136,7 +194,7 @@ void CMainFrame::RefreshIntakePage() {
         SetVisible(L"LayoutAddPic1", false);
         SetVisible(L"LayoutAddPic2", true);
         if (CControlUI* icon = Find(L"addFileIcon")) icon->SetBkImage(FileIconImage(n));
-        if (n == 1) SetText(L"addFileText", FormatText(LookupText(L"AddPic1"), {FileNamePart(WidenAnsi(jobPaths[0]))}));
+        if (n == 1) SetText(L"addFileText", FormatText(LookupText(L"AddPic1"), {FileNamePart(jobPaths[0])}));
         else SetText(L"addFileText", FormatText(LookupText(L"AddPicM"), {(long long)n}));
         SetVisible(L"buttonAddPic", false);
         SetVisible(L"buttonOCR", true);
@@ -172,8 +230,8 @@ void CMainFrame::AddListRow(const std::wstring& path) {
     if (CControlUI* label = pm_.FindSubControlByName(row, L"fileSize")) label->SetText(size);
 }
 
-std::unique_ptr<Gdiplus::Bitmap> CMainFrame::CombineCardImages(const std::string& front, const std::string& back) {
-    Gdiplus::Image first(WidenAnsi(front).c_str()), second(WidenAnsi(back).c_str());
+std::unique_ptr<Gdiplus::Bitmap> CMainFrame::CombineCardImages(const std::wstring& front, const std::wstring& back) {
+    Gdiplus::Image first(front.c_str()), second(back.c_str());
     auto sizeOf = [](Gdiplus::Image& image) {
         bool ok = image.GetLastStatus() == Gdiplus::Ok;
         return SIZE{ok ? LONG(image.GetWidth()) : 0, ok ? LONG(image.GetHeight()) : 0};

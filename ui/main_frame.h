@@ -12,7 +12,6 @@
 
 #include "ocr_runner.h"
 #include "recognition_mode.h"
-#include "response_parser.h"  // WidenAnsi, NarrowAnsi: the run's paths are ANSI
 #include "toolkit/toolkit.h"
 
 namespace Gdiplus { class Bitmap; }
@@ -29,8 +28,8 @@ public:
 
     // ---- state (the fields the workflow is built on) ----
     int mode = NoMode;
-    std::vector<std::string> jobPaths;   // ANSI code page, in list order
-    std::string idCardFront, idCardBack;
+    std::vector<std::wstring> jobPaths;  // in list order
+    std::wstring idCardFront, idCardBack;
     UINT_PTR animationTimer = 0;         // non-zero while a run is in progress
     int animationFrame = 0;
     bool mergeResults = false;
@@ -39,7 +38,8 @@ public:
     std::wstring lastResultText;
     std::map<size_t, std::wstring> fileTextMap;  // list row -> saved text file
     // Texts of list rows that are not on disk: the file could not be written,
-    // or an edit of it could not be saved. The row opens this text.
+    // an edit of it could not be saved, or the file is not a text (Markdown,
+    // JSON, PDF). The row opens this text.
     std::map<size_t, std::wstring> unsavedTexts;
     OcrRunner runner;
 
@@ -48,19 +48,29 @@ public:
     void ShowPage(int page);
 
     // ---- intake ----
-    void AddImage(const std::string& path);
+    void AddImage(const std::wstring& path);
+    // Adds pictures as if they had been opened: a folder brings the pictures
+    // in it and below (see CollectFolderPictures), other paths are added when
+    // their names are pictures. Tells the user how many a folder brought and
+    // how many were left over the limit. The caller refreshes the page.
+    void AddPictures(const std::vector<std::wstring>& paths);
     void OpenPictures();
     void ChooseCardPicture(bool front);
     void OnDropFiles(HDROP drop);
     void RefreshIntakePage();
     void RefreshCardSlot(bool front);
     void AddListRow(const std::wstring& path);
-    std::unique_ptr<Gdiplus::Bitmap> CombineCardImages(const std::string& front, const std::string& back);
+    // Ctrl+V and the tray's "recognise clipboard picture": the copied picture
+    // files, or the picture saved as a PNG in the user data folder, listed as
+    // if opened; recognise also starts the run.
+    void PasteClipboardPictures(bool recognise);
+    static std::wstring PastedPicturesFolder();
+    std::unique_ptr<Gdiplus::Bitmap> CombineCardImages(const std::wstring& front, const std::wstring& back);
 
     // ---- run and results ----
     void StartRecognition();
-    LRESULT OnOcrResult(const OcrResult* result, const char* path);
-    void EndRunEarly(const std::string& picture);
+    LRESULT OnOcrResult(const OcrResult* result, const wchar_t* path);
+    void EndRunEarly(const std::wstring& picture);
     std::wstring MakeOutputFolder();
     static bool SaveTextFile(const std::wstring& path, const std::wstring& text);
     void OpenOutputFolder();
@@ -75,6 +85,10 @@ public:
     void RegisterCaptureHotkey();
     void OnHotkey();
     void OnScreenCutSaved();
+    // Around the result of a capture's run: the text goes on the clipboard
+    // with a notice beside the tray (when CopyOnCapture is on).
+    void BeginCaptureResult(bool failed);
+    void EndCaptureResult(bool failed);
     void OnCloseButton();
     void OpenAddress(const std::wstring& address);
     toolkit::CMenuWnd* MenuWindow() const { return menuWindow_; }
@@ -109,6 +123,7 @@ protected:
     LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnTimer(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnKeyDown(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
 private:
@@ -117,13 +132,17 @@ private:
     void SetEnabled(const wchar_t* name, bool enabled);
     void SetProgressText(size_t index, size_t total);
     std::wstring ResultText(const OcrResult& result, OcrRequestType runType);
-    void SaveBatchText(size_t row, const std::string& picture, const std::wstring& text);
+    // In the format of the settings when the result is given, else as text.
+    void SaveBatchText(size_t row, const std::wstring& picture, const std::wstring& text,
+                       const OcrResult* result = nullptr);
     void EndRunNotStarted();
 
     size_t resultsReceived_ = 0;            // results of this run handled so far
     std::vector<std::wstring> unsavedFiles_;  // text files of this run that could not be written
 
     OcrRequestType runType_ = GeneralText;
+    bool captureRun_ = false;             // the run under way recognises a capture
+    std::wstring resultBeforeCapture_;    // lastResultText kept while a capture's run ends
     toolkit::CMenuWnd* menuWindow_ = nullptr;
     toolkit::MenuCheckMap menuChecks_;
     toolkit::CDialogBuilder listItemBuilder_;

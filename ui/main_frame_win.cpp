@@ -126,8 +126,13 @@ LRESULT CMainFrame::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, 
         if (wParam != kCaptureHotKeyId) break;
         OnHotkey();
         return 0;
-    case WM_OCR_RESULT:
-        return OnOcrResult(reinterpret_cast<const OcrResult*>(wParam), reinterpret_cast<const char*>(lParam));
+    case WM_OCR_RESULT: {
+        const bool capture = captureRun_;
+        if (capture) BeginCaptureResult(wParam == 0);
+        LRESULT r = OnOcrResult(reinterpret_cast<const OcrResult*>(wParam), reinterpret_cast<const wchar_t*>(lParam));
+        if (capture) EndCaptureResult(wParam == 0);
+        return r;
+    }
     case WM_SCREENCUT_SAVED:
         OnScreenCutSaved();
         return 0;
@@ -146,6 +151,17 @@ LRESULT CMainFrame::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, 
         break;
     }
     return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
+}
+
+LRESULT CMainFrame::OnKeyDown(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+    // Keys reach the window itself only while no edit box has the focus: an
+    // edit box takes its own Ctrl+V.
+    if (wParam == 'V' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        PasteClipboardPictures(false);
+        handled = TRUE;
+        return 0;
+    }
+    return WindowImplBase::OnKeyDown(msg, wParam, lParam, handled);
 }
 
 LRESULT CMainFrame::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {

@@ -2,7 +2,14 @@
 
 #include <windows.h>
 
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <memory>
+
 #include "app/diagnostics.h"
+#include "output_format.h"
+#include "pdf_writer.h"
 
 namespace {
 
@@ -16,14 +23,12 @@ bool WriteAll(HANDLE file, const void* data, DWORD bytes) {
     return bytes == 0 || (WriteFile(file, data, bytes, &written, nullptr) && written == bytes);
 }
 
-// The temporary file's content: byte-order mark and text, flushed to disk.
-bool WriteTemporary(const std::wstring& temporary, const std::wstring& text) {
+// The temporary file's content, flushed to disk.
+bool WriteTemporary(const std::wstring& temporary, const std::string& bytes) {
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    static const unsigned char bom[2] = {0xFF, 0xFE};
-    bool ok = WriteAll(file, bom, 2) && WriteAll(file, text.data(), DWORD(text.size() * sizeof(wchar_t))) &&
-              FlushFileBuffers(file);
+    bool ok = bytes.size() <= MAXDWORD && WriteAll(file, bytes.data(), DWORD(bytes.size())) && FlushFileBuffers(file);
     DWORD error = GetLastError();
     CloseHandle(file);
     SetLastError(error);
@@ -33,12 +38,16 @@ bool WriteTemporary(const std::wstring& temporary, const std::wstring& text) {
 }  // namespace
 
 bool SaveResultText(const std::wstring& path, const std::wstring& text) {
+    return SaveResultBytes(path, kova::output::ToUtf16Le(text, true));
+}
+
+bool SaveResultBytes(const std::wstring& path, const std::string& bytes) {
     wchar_t temporary[MAX_PATH + 1] = {};
     if (!GetTempFileNameW(FolderOf(path).c_str(), L"kvt", 0, temporary)) {
         WriteLog(L"SaveTextToFile fail,err=%d", (int)GetLastError());
         return false;
     }
-    bool ok = WriteTemporary(temporary, text);
+    bool ok = WriteTemporary(temporary, bytes);
     // One rename puts the whole new text in place of the old one. (Our own
     // result files carry no attributes or security worth what ReplaceFileW
     // keeps, and its helper copies can outlive a failure.)
@@ -64,5 +73,89 @@ bool ReadResultText(const std::wstring& path, std::wstring& text) {
     if (!ok) return false;
     size_t start = bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE ? 2 : 0;
     text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + start), (bytes.size() - start) / 2);
+    return true;
+}
+
+namespace {
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes.clear();
+    char chunk[65536];
+    DWORD got = 0;
+    bool ok;
+    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) bytes.append(chunk, got);
+    CloseHandle(file);
+    return ok;
+}
+
+bool JpegEncoder(CLSID& clsid) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+    std::unique_ptr<char[]> buffer(new char[size]);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i)
+        if (wcscmp(codecs[i].MimeType, L"image/jpeg") == 0) {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+
+// Any picture GDI+ reads, as a JPEG of quality 85 in memory.
+bool EncodeAsJpeg(const std::wstring& path, kova::output::PagePicture& picture) {
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+    bool ok = false;
+    {
+        Gdiplus::Bitmap bitmap(path.c_str());
+        CLSID clsid;
+        IStream* stream = nullptr;
+        if (bitmap.GetLastStatus() == Gdiplus::Ok && JpegEncoder(clsid) &&
+            SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
+            ULONG quality = 85;
+            Gdiplus::EncoderParameters parameters;
+            parameters.Count = 1;
+            parameters.Parameter[0] = {Gdiplus::EncoderQuality, 1, Gdiplus::EncoderParameterValueTypeLong, &quality};
+            HGLOBAL memory = nullptr;
+            if (bitmap.Save(stream, &clsid, &parameters) == Gdiplus::Ok && SUCCEEDED(GetHGlobalFromStream(stream, &memory))) {
+                STATSTG stat = {};
+                const void* data = GlobalLock(memory);
+                if (data && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
+                    picture.jpeg.assign(static_cast<const char*>(data), size_t(stat.cbSize.QuadPart));
+                    ok = true;
+                }
+                if (data) GlobalUnlock(memory);
+            }
+            stream->Release();
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return ok;
+}
+
+}  // namespace
+
+bool LoadPagePicture(const std::wstring& picturePath, kova::output::PagePicture& picture) {
+    picture = {};
+    kova::output::JpegInfo info;
+    // A JPEG goes in as it is (DCTDecode takes it), unless its colours are
+    // CMYK, which viewers disagree about.
+    if (ReadWholeFile(picturePath, picture.jpeg) && kova::output::ReadJpegInfo(picture.jpeg, info) &&
+        info.components != 4) {
+        picture.width = info.width, picture.height = info.height;
+        return true;
+    }
+    picture.jpeg.clear();
+    if (!EncodeAsJpeg(picturePath, picture) || !kova::output::ReadJpegInfo(picture.jpeg, info)) {
+        picture = {};
+        WriteLog(L"Page picture could not be made: %ls", picturePath.c_str());
+        return false;
+    }
+    picture.width = info.width, picture.height = info.height;
     return true;
 }

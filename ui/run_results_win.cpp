@@ -15,7 +15,10 @@
 #include "output_folder.h"
 #include "plugins.h"
 #include "prompts.h"
+#include "document_writers.h"
+#include "result_documents.h"
 #include "result_files_win.h"
+#include "response_parser.h"  // WidenAnsi for the text of card fields
 #include "result_text.h"
 #include "run_plan.h"
 #include "text_format.h"
@@ -63,7 +66,7 @@ void CMainFrame::SetProgressText(size_t index, size_t total) {
     if (mode == ScreenshotOcr) {
         text = LookupText(L"AddScreenCut");
     } else {
-        std::wstring name = index < jobPaths.size() ? FileNamePart(WidenAnsi(jobPaths[index])) : L"";
+        std::wstring name = index < jobPaths.size() ? FileNamePart(jobPaths[index]) : L"";
         text = FormatText(LookupText(L"OCRScan"), {(long long)index + 1, (long long)total, name});
     }
     SetText(L"addFileText", text);
@@ -71,7 +74,7 @@ void CMainFrame::SetProgressText(size_t index, size_t total) {
 
 void CMainFrame::StartRecognition() {
     if (mode == IdCardOcr) {
-        if (idCardFront.empty() || !FileExists(WidenAnsi(idCardFront))) {
+        if (idCardFront.empty() || !FileExists(idCardFront)) {
             ShowMessage(L"NoIdcardFront", hwnd_, 64);
             return;
         }
@@ -117,12 +120,13 @@ void CMainFrame::EndRunNotStarted() {
 std::wstring CMainFrame::ResultText(const OcrResult& result, OcrRequestType runType) {
     std::wstring text = ComposeResultText(result, runType, WidenAnsi);
     if (text.empty()) return LookupText(L"OCRNone");
+    if (Settings().joinParagraphs == 1) text = ResultDocument(result, runType, text, true, L"").text;
     lastResultText = text;
     return text;
 }
 
-LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const char* path) {
-    std::string picture = path ? path : "";
+LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const wchar_t* path) {
+    std::wstring picture = path ? path : L"";
     if (!result) {
         EndRunEarly(picture);
         return 0;
@@ -133,7 +137,7 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const char* path) {
         std::wstring text = ResultText(*result, runType_);
         if (!text.empty()) {
             if (mergeResults) mergedText += text + L"\r\n";
-            else SaveBatchText(plan.finished - 1, picture, text);
+            else SaveBatchText(plan.finished - 1, picture, text, result);
         }
     }
     if (!plan.complete) {
@@ -149,7 +153,7 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const char* path) {
         ShowPage(ResultPage);
     } else if (plan.listBatch) {
         ShowPage(BatchPage);
-        for (const std::string& p : jobPaths) AddListRow(WidenAnsi(p));
+        for (const std::wstring& p : jobPaths) AddListRow(p);
     }
     RefreshIntakePage();
     if (plan.finishMerged) {
@@ -166,9 +170,24 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const char* path) {
     return 0;
 }
 
-void CMainFrame::SaveBatchText(size_t row, const std::string& picture, const std::wstring& text) {
-    std::wstring name = FileNamePart(WidenAnsi(picture));
+void CMainFrame::SaveBatchText(size_t row, const std::wstring& picture, const std::wstring& text,
+                               const OcrResult* result) {
+    std::wstring name = FileNamePart(picture);
     if (name.empty()) name = std::to_wstring(row + 1);
+    using kova::output::OutputFormat;
+    const OutputFormat format = result ? kova::output::OutputFormatFromSetting(Settings().outputFormat)
+                                       : OutputFormat::Utf16Text;
+    if (format != OutputFormat::Utf16Text) {
+        // A file in another format: the row keeps the text itself for
+        // proof-reading, so an edit never overwrites the file with plain text.
+        std::wstring file = FirstFreeResultFile(outputFolder, name, kova::output::FileExtension(format), PathExists);
+        kova::output::PictureDocument doc = ResultDocument(*result, runType_, text, false, name);
+        if (format == OutputFormat::Pdf) LoadPagePicture(picture, doc.picture);
+        unsavedTexts[row] = text;
+        if (outputFolder.empty() || !SaveResultBytes(file, kova::output::WriteDocuments({doc}, format)))
+            unsavedFiles_.push_back(file);
+        return;
+    }
     std::wstring file = FirstFreeTextFile(outputFolder, name, PathExists);
     if (!outputFolder.empty() && SaveTextFile(file, text)) {
         fileTextMap[row] = file;
@@ -178,7 +197,7 @@ void CMainFrame::SaveBatchText(size_t row, const std::string& picture, const std
     unsavedFiles_.push_back(file);
 }
 
-void CMainFrame::EndRunEarly(const std::string& picture) {
+void CMainFrame::EndRunEarly(const std::wstring& picture) {
     // The run ended at this picture.
     StopAnimation();
     SetEnabled(L"buttonOCR", true);
@@ -205,7 +224,7 @@ void CMainFrame::EndRunEarly(const std::string& picture) {
         lastResultText = mergedText;
         mergedText.clear();
         ShowPage(ResultPage);
-        ShowMessageFormatted(L"MergeStopped", FileNamePart(WidenAnsi(picture)).c_str(), hwnd_, 64);
+        ShowMessageFormatted(L"MergeStopped", FileNamePart(picture).c_str(), hwnd_, 64);
     }
 }
 
@@ -248,7 +267,7 @@ void CMainFrame::ProofreadResult() {
         ShowNotInThisBuild(hwnd_);
         return;
     }
-    std::wstring picture = WidenAnsi(jobPaths.front());
+    std::wstring picture = jobPaths.front();
     CControlUI* box = Find(L"ocrText");
     std::wstring text = box ? box->GetText() : L"";
     if (mode == IdCardOcr && jobPaths.size() == 2) {
@@ -270,7 +289,7 @@ void CMainFrame::ProofreadListItem(CControlUI* button) {
     int index = list->GetItemIndex(row);
     if (index < 0 || size_t(index) >= jobPaths.size()) return;
     const size_t r = size_t(index);
-    const std::string& picture = jobPaths[r];
+    const std::wstring& picture = jobPaths[r];
     auto found = fileTextMap.find(r);
     std::wstring file = found == fileTextMap.end() ? L"" : found->second;
     auto unsaved = unsavedTexts.find(r);
@@ -291,7 +310,7 @@ void CMainFrame::ProofreadListItem(CControlUI* button) {
         ShowMessageFormatted(L"ReadTextFailed", file.c_str(), hwnd_, 16);
         return;
     }
-    std::wstring edited = Plugins().proofread(hwnd_, WidenAnsi(picture), text);
+    std::wstring edited = Plugins().proofread(hwnd_, picture, text);
     if (edited.empty() || edited == text) return;
     if (!file.empty() && SaveTextFile(file, edited)) {
         unsavedTexts.erase(r);

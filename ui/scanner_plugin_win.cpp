@@ -51,7 +51,7 @@ protected:
         if (storedPages.empty() || !frame) return;
         frame->jobPaths.clear();
         frame->ShowPage(IntakePage);
-        for (const std::wstring& page : storedPages) frame->AddImage(NarrowAnsi(page));
+        for (const std::wstring& page : storedPages) frame->AddImage(page);
         frame->RefreshIntakePage();
         frame->StartRecognition();
     }

@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "app/message_box.h"
 #include "main_frame.h"
+#include "output_format.h"
 #include "settings_values.h"
 
 using namespace toolkit;
@@ -38,6 +39,16 @@ void CSettingDlg::Notify(TNotifyUI& msg) {
         }
         return;
     }
+    if (msg.sType == notify::kItemSelect && msg.pSender && msg.pSender->GetName() == L"comboOutputFormat") {
+        auto* combo = static_cast<CComboUI*>(msg.pSender->GetInterface(L"Combo"));
+        int index = combo ? combo->GetCurSel() : -1;
+        if (index >= 0) {
+            // The items are in the order of the stored values.
+            Settings().outputFormat = kova::output::OutputFormatSetting(kova::output::OutputFormatFromSetting(index));
+            WriteSetting(L"General", L"OutputFormat", Settings().outputFormat);
+        }
+        return;
+    }
     CSmallDialog::Notify(msg);
 }
 
@@ -47,6 +58,12 @@ void CSettingDlg::OnWindowInit() {
     Check(L"optAutoUpdate", s.canUpdate == 1);
     Check(L"optCompressedSize", s.compressedSizeLimit == 1);
     Check(L"optUseHighQuality", s.useHighQuality == 1);
+    Check(L"optCopyOnCapture", s.copyOnCapture == 1);
+    Check(L"optJoinParagraphs", s.joinParagraphs == 1);
+    CControlUI* formats = Find(L"comboOutputFormat");
+    if (auto* formatCombo = static_cast<CComboUI*>(formats ? formats->GetInterface(L"Combo") : nullptr))
+        formatCombo->SelectItem(
+            kova::output::OutputFormatSetting(kova::output::OutputFormatFromSetting(s.outputFormat)), false);
     Check(s.hideWhenClose == 1 ? L"optHideWindow" : L"optExit", true);
     CControlUI* field = Find(L"HotKey");
     if (auto* hotKey = static_cast<CHotKeyUI*>(field ? field->GetInterface(L"HotKey") : nullptr))
@@ -71,6 +88,12 @@ void CSettingDlg::OnClick(TNotifyUI& msg) {
     } else if (name == L"optUseHighQuality") {
         s.useHighQuality = IsChecked(L"optUseHighQuality") ? 0 : 1;
         WriteSetting(L"General", L"UseHighQuality", s.useHighQuality);
+    } else if (name == L"optJoinParagraphs") {
+        s.joinParagraphs = IsChecked(L"optJoinParagraphs") ? 0 : 1;
+        WriteSetting(L"General", L"JoinParagraphs", s.joinParagraphs);
+    } else if (name == L"optCopyOnCapture") {
+        s.copyOnCapture = IsChecked(L"optCopyOnCapture") ? 0 : 1;
+        WriteSetting(L"General", L"CopyOnCapture", s.copyOnCapture);
     } else if (name == L"optHideWindow") {
         s.hideWhenClose = 1;
         WriteSetting(L"General", L"HideWhenClose", 1);

@@ -44,6 +44,8 @@ void CMainFrame::OnMenuCommand(const std::wstring& item) {
         Close(1);
     } else if (item == L"menuShowMain") {
         ::ShowWindow(hwnd_, SW_SHOW);
+    } else if (item == L"menuPasteImage") {
+        PasteClipboardPictures(true);
     }
 }
 
@@ -73,9 +75,11 @@ void CMainFrame::OnScreenCutSaved() {
     if (saved.empty() || IsBusy()) return;
     ShowPage(IntakePage);
     jobPaths.clear();
-    AddImage(NarrowAnsi(saved));
+    AddImage(saved);
     RefreshIntakePage();
+    captureRun_ = true;
     if (CControlUI* start = Find(L"buttonOCR")) pm_.SendNotify(start, notify::kClick);
+    if (!IsBusy()) captureRun_ = false;  // the run did not start
 }
 
 void CMainFrame::OnCloseButton() {

@@ -21,6 +21,15 @@ TEST(ParseCliOptions, AcceptsTheDocumentedOptions) {
     EXPECT_EQ(o.type, 0);
     EXPECT_FALSE(o.cloud);
     EXPECT_FALSE(o.merge);
+    EXPECT_EQ(o.format, kova::output::OutputFormat::Utf16Text);
+    EXPECT_FALSE(o.formatGiven);
+    EXPECT_FALSE(o.paragraphs);
+
+    ASSERT_TRUE(ParseCliOptions({L"--format", L"json", L"--paragraphs", L"pic.jpg"}, o, error));
+    EXPECT_EQ(o.format, kova::output::OutputFormat::Json);
+    EXPECT_TRUE(o.formatGiven);
+    EXPECT_TRUE(o.paragraphs);
+    EXPECT_EQ(o.pictures, (std::vector<std::wstring>{L"pic.jpg"}));
 
     // After "--" everything is a picture, even names that look like options.
     ASSERT_TRUE(ParseCliOptions({L"--", L"--merge", L"-x"}, o, error));
@@ -46,6 +55,10 @@ TEST(ParseCliOptions, UsageErrors) {
         {L"--out", L"", L"a"},
         {L"--bogus", L"a"},
         {L"--type", L"5", L"a", L"b", L"c"},
+        {L"--format", L"a"},
+        {L"--format", L"docx", L"a"},
+        {L"--format", L"PDF", L"a"},
+        {L"--format"},
     };
     for (const auto& args : cases) {
         CliOptions o;

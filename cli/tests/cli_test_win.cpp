@@ -4,6 +4,9 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <json/reader.h>
+
+#include <memory>
 
 #include "service_double.h"
 #include "test_pictures.h"
@@ -242,6 +245,32 @@ TEST_F(CliTest, GeneralTextTriesTheLocalRecognizerFirst) {
     EXPECT_EQ(service_double::Requests().size(), 2u);
 }
 
+TEST_F(CliTest, PicturesNamedOutsideCodePage936AreRecognisedLocallyAndInTheCloud) {
+    // Hangul, accented Latin and an emoji have no form in code page 936.
+    const std::wstring folder = profile.path(L"사진 café");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    if (!testing_support::FileExists(testing_support::BinFolder() + L"\\recognition\\QNYZY32.dll"))
+        GTEST_SKIP() << "the local recognizer is not built";
+    std::wstring picture = folder + L"\\ü 한국어 😀.bmp";
+    ASSERT_TRUE(DrawTextPicture(picture, L"HELLO 2026"));
+    CliRun run = RunCli({picture});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("HELLO"), std::string::npos) << run.out;
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+
+    // A batch through the service: each text file is named after its picture.
+    std::wstring out = profile.path(L"out");
+    run = RunCli({L"--cloud", L"--out", out, Picture(L"사진 café\\ü 한국어 😀.png", "甲"), Picture(L"사진 café\\é.jpg", "乙")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "甲\r\n乙\r\n");
+    std::vector<std::wstring> folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(testing_support::ReadFileBytes(out + L"\\" + folders[0] + L"\\ü 한국어 😀.png.txt"),
+              std::string("\xFF\xFE\x32\x75\r\0\n\0", 8));
+    EXPECT_EQ(testing_support::ReadFileBytes(out + L"\\" + folders[0] + L"\\é.jpg.txt"),
+              std::string("\xFF\xFE\x59\x4E\r\0\n\0", 8));
+}
+
 TEST_F(CliTest, MissingLocalRecognizerIsReportedAndTheServiceAnswers) {
     // A copy of the program in a folder without recognition\QNYZY32.dll.
     std::wstring program = profile.path(L"kovaocr-cli.exe");
@@ -333,4 +362,101 @@ TEST_F(CliTest, OemIniNamesTheServiceHostAndItsCa) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"CURL_FAILED"}) << run.err;
     EXPECT_EQ(service_double::Requests().size(), 0u);
+}
+
+namespace {
+
+// Two paragraphs of boxed lines, as the double gives them locations.
+const std::string kParagraphPicture =
+    "[10,10,400,20]第一段的第一行，\n"
+    "[10,34,120,20]第二行。\n"
+    "[50,58,360,20]Second paragraph is indented and hyphen-\n"
+    "[10,82,200,20]ated here.";
+
+Json::Value ParseJson(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors << "\n" << text;
+    return value;
+}
+
+}  // namespace
+
+TEST_F(CliTest, ParagraphsJoinTheLinesOfEachParagraph) {
+    CliRun run = RunCli({L"--cloud", L"--paragraphs", Picture(L"p.png", kParagraphPicture)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "第一段的第一行，第二行。\r\nSecond paragraph is indented and hyphenated here.\r\n");
+    // Without the option the lines stay as recognised.
+    run = RunCli({L"--cloud", Picture(L"p.png", kParagraphPicture)});
+    EXPECT_EQ(run.out, "第一段的第一行，\r\n第二行。\r\nSecond paragraph is indented and hyphen-\r\nated here.\r\n");
+}
+
+TEST_F(CliTest, JsonGivesEveryPictureItsLinesWithBoxes) {
+    CliRun run = RunCli({L"--cloud", L"--format", L"json", L"--paragraphs", Picture(L"p.png", kParagraphPicture),
+                         Picture(L"图.png", "plain line")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    Json::Value root = ParseJson(run.out);
+    ASSERT_EQ(root["pictures"].size(), 2u) << run.out;
+    const Json::Value& first = root["pictures"][0];
+    EXPECT_EQ(first["name"].asString(), "p.png");
+    EXPECT_EQ(first["text"].asString(), "第一段的第一行，第二行。\r\nSecond paragraph is indented and hyphenated here.\r\n");
+    ASSERT_EQ(first["lines"].size(), 4u);
+    EXPECT_EQ(first["lines"][2]["text"].asString(), "Second paragraph is indented and hyphen-");
+    EXPECT_EQ(first["lines"][2]["box"]["left"].asInt(), 50);
+    EXPECT_EQ(first["lines"][2]["box"]["top"].asInt(), 58);
+    EXPECT_EQ(first["lines"][2]["box"]["width"].asInt(), 360);
+    EXPECT_EQ(first["lines"][2]["box"]["height"].asInt(), 20);
+    const Json::Value& second = root["pictures"][1];
+    EXPECT_EQ(second["name"].asString(), "图.png");
+    ASSERT_EQ(second["lines"].size(), 1u);
+    EXPECT_TRUE(second["lines"][0]["box"].isNull());
+}
+
+TEST_F(CliTest, FormatsNameTheFilesOfABatch) {
+    std::wstring out = profile.path(L"out");
+    const std::string table = "Prices\n┌──┬──┐\n│笔│3 │\n├──┼──┤\n│纸│12│\n└──┴──┘";
+    CliRun run = RunCli({L"--cloud", L"--format", L"markdown", L"--out", out, Picture(L"a.png", table),
+                         Picture(L"b.png", "two")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::wstring> folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 1u);
+    std::wstring folder = out + L"\\" + folders[0];
+    EXPECT_EQ(testing_support::ReadFileBytes(folder + L"\\a.png.md"),
+              "Prices\n\n| 笔 | 3 |\n| --- | --- |\n| 纸 | 12 |\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(folder + L"\\b.png.md"), "two\n");
+    EXPECT_NE(run.out.find("| 纸 | 12 |"), std::string::npos) << run.out;  // standard output: the same Markdown
+
+    // UTF-8 text files: no byte-order mark; a second picture of the same
+    // name gets the next free name.
+    ASSERT_TRUE(CreateDirectoryW(profile.path(L"other").c_str(), nullptr));
+    run = RunCli({L"--cloud", L"--format", L"utf8", L"--out", out, Picture(L"c.png", "中文"),
+                  Picture(L"other\\c.png", "again")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "中文\r\nagain\r\n");
+    folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 2u);
+    std::wstring second = out + L"\\" + (folders[0] == folders[1].substr(0, folders[0].size()) ? folders[1] : folders[0]);
+    EXPECT_EQ(testing_support::ReadFileBytes(second + L"\\c.png.txt"), "中文\r\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(second + L"\\c.png1.txt"), "again\r\n");
+}
+
+TEST_F(CliTest, MergedPdfHasOnePagePerPicture) {
+    std::wstring out = profile.path(L"out");
+    CliRun run = RunCli({L"--cloud", L"--format", L"pdf", L"--merge", L"--out", out,
+                         Picture(L"a.png", kParagraphPicture), Picture(L"b.png", "第二张")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::wstring> folders = Subfolders(out);
+    ASSERT_EQ(folders.size(), 1u);
+    std::string pdf = testing_support::ReadFileBytes(out + L"\\" + folders[0] + L"\\a.png.pdf");
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+    EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+    // The text layer maps its characters back to Unicode (第 is U+7B2C).
+    EXPECT_NE(pdf.find("<7B2C>"), std::string::npos);
+    // One picture with --format: its file is written too.
+    run = RunCli({L"--cloud", L"--format", L"pdf", L"--out", out, Picture(L"one.png", "x")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Subfolders(out).size(), 2u);
 }

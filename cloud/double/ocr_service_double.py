@@ -29,7 +29,8 @@ that must be escaped in a query) valid for 30 days; a recognition call whose
 access_token was not issued gets error 110; a picture whose base64 form is
 over 4 MiB gets error 216202, as from the service. Recognition answers are made from
 the uploaded picture's bytes read as UTF-8 text: one general line per text
-line; for card endpoints "name=value" lines become the card's fields.
+line ("[left,top,width,height]text" gives the line that location); for card
+endpoints "name=value" lines become the card's fields.
 
 Usage: ocr_service_double.py --state DIR --port-file FILE [--idle-exit SECONDS]
 """
@@ -39,6 +40,7 @@ import base64
 import http.server
 import json
 import os
+import re
 import shutil
 import ssl
 import subprocess
@@ -293,6 +295,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             words = []
             for line in lines:
                 item = {"words": line}
+                # "[left,top,width,height]text": the line with its location.
+                boxed = re.match(r"\[(\d+),(\d+),(\d+),(\d+)\](.*)$", line)
+                if boxed:
+                    left, top, width, height = (int(v) for v in boxed.groups()[:4])
+                    item = {"words": boxed.group(5),
+                            "location": {"left": left, "top": top, "width": width, "height": height}}
                 if form.get("probability") == "true":
                     item["probability"] = {"average": 0.9, "min": 0.8, "variance": 0.01}
                 words.append(item)

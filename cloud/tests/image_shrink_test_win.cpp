@@ -3,7 +3,7 @@
 
 #include "app/app_settings.h"
 #include "image_shrink.h"
-#include "response_parser.h"
+#include "text_encoding.h"
 #include "test_support.h"
 
 namespace {
@@ -36,9 +36,9 @@ struct Loaded {
     std::string head;  // first bytes of the file
 };
 
-Loaded Load(const std::string& path) {
+Loaded Load(const std::wstring& path) {
     Loaded l;
-    std::wstring wide = WidenAnsi(path);
+    const std::wstring& wide = path;
     l.head = testing_support::ReadFileBytes(wide).substr(0, 8);
     Gdiplus::Bitmap bitmap(wide.c_str());
     l.width = bitmap.GetWidth();
@@ -68,15 +68,17 @@ TEST_F(ImageShrinkTest, CopiesHaveTheScaledSizeAndArePng) {
         {10000, 1, 4096, 0, 0},
         {2048, 2048, 2048, 0, 0},
     };
-    const std::string source = "C:\\pictures\\scan 1.jpg";
-    const std::string expectedPath = CompressFolder() + Md5Hex(source) + "\\scan 1.jpg";
-    ASSERT_EQ(Md5Hex(source).size(), 32u);
+    // A name outside code page 936 keeps its name in the compress folder.
+    const std::wstring source = L"C:\\pictures\\scan café 1.jpg";
+    const std::string digest = Md5Hex(WideToUTF8(source));
+    ASSERT_EQ(digest.size(), 32u);
+    const std::wstring expectedPath = CompressFolder() + std::wstring(digest.begin(), digest.end()) + L"\\scan café 1.jpg";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.limit));
         auto picture = Picture(c.w, c.h);
-        std::string copy = ShrinkImageForUpload(*picture, source, c.limit);
+        std::wstring copy = ShrinkImageForUpload(*picture, source, c.limit);
         if (c.expectedW == 0) {
-            EXPECT_EQ(copy, "");
+            EXPECT_EQ(copy, L"");
             continue;
         }
         ASSERT_EQ(copy, expectedPath);
@@ -95,7 +97,7 @@ TEST_F(ImageShrinkTest, CopiesHaveTheScaledSizeAndArePng) {
 TEST_F(ImageShrinkTest, IndexedPicturesAreDrawnIntoARgbCopy) {
     for (Gdiplus::PixelFormat format : {PixelFormat8bppIndexed, PixelFormat1bppIndexed, PixelFormat4bppIndexed}) {
         auto picture = Picture(3000, 20, format);
-        std::string copy = ShrinkImageForUpload(*picture, "D:\\indexed.gif", 1024);
+        std::wstring copy = ShrinkImageForUpload(*picture, L"D:\\indexed.gif", 1024);
         ASSERT_FALSE(copy.empty()) << format;
         Loaded l = Load(copy);
         EXPECT_EQ(l.width, 928u);
@@ -106,11 +108,11 @@ TEST_F(ImageShrinkTest, IndexedPicturesAreDrawnIntoARgbCopy) {
 TEST_F(ImageShrinkTest, LimitComesFromTheSettingAndTheFolderIsRemovedAtExit) {
     Settings().maxImageSize = 2048;
     auto picture = Picture(3000, 100);
-    std::string copy = ShrinkImageForUpload(*picture, "E:\\wide.png");
+    std::wstring copy = ShrinkImageForUpload(*picture, L"E:\\wide.png");
     ASSERT_FALSE(copy.empty());
     EXPECT_EQ(Load(copy).width, 1952u);
 
     RemoveCompressFolder();
-    EXPECT_FALSE(testing_support::FileExists(WidenAnsi(CompressFolder())));
-    EXPECT_TRUE(testing_support::FileExists(WidenAnsi(CompressFolder().substr(0, CompressFolder().size() - 9))));
+    EXPECT_FALSE(testing_support::FileExists(CompressFolder()));
+    EXPECT_TRUE(testing_support::FileExists(CompressFolder().substr(0, CompressFolder().size() - 9)));
 }

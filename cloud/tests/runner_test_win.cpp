@@ -20,7 +20,7 @@ struct Delivered {
     bool hasResult = false;
     std::vector<std::wstring> lines;
     OcrRequestType requestType = GeneralText;
-    std::string path;
+    std::wstring path;
     bool onOtherThread = false;
 };
 
@@ -49,7 +49,7 @@ private:
             auto* self = reinterpret_cast<ResultWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
             Delivered d;
             d.onOtherThread = InSendMessage();
-            d.path = reinterpret_cast<const char*>(lp);
+            d.path = reinterpret_cast<const wchar_t*>(lp);
             if (auto* r = reinterpret_cast<OcrResult*>(wp)) {
                 d.hasResult = true;
                 d.lines = r->lines;
@@ -105,13 +105,16 @@ protected:
         runner.resultWindow = window.hwnd;
     }
 
-    std::string Picture(const std::string& name, const std::string& bytes) {
-        std::wstring path = profile.path(std::wstring(name.begin(), name.end()));
+    std::wstring Picture(const std::wstring& name, const std::string& bytes) {
+        std::wstring path = profile.path(name);
         EXPECT_TRUE(testing_support::WriteFileBytes(path, bytes));
-        return NarrowAnsi(path);
+        return path;
+    }
+    std::wstring Picture(const std::string& asciiName, const std::string& bytes) {
+        return Picture(std::wstring(asciiName.begin(), asciiName.end()), bytes);
     }
 
-    void Run(std::vector<std::string> paths, OcrRequestType type) {
+    void Run(std::vector<std::wstring> paths, OcrRequestType type) {
         ASSERT_TRUE(runner.StartRun(std::move(paths), type));
         WaitForRun(runner);
     }
@@ -124,7 +127,7 @@ protected:
 }  // namespace
 
 TEST_F(RunnerTest, BatchStopsAtTheFirstPictureWithoutResult) {
-    std::string a = Picture("a.png", "one"), b = Picture("b.png", kNotUtf8), c = Picture("c.png", "three");
+    std::wstring a = Picture("a.png", "one"), b = Picture("b.png", kNotUtf8), c = Picture("c.png", "three");
     Run({a, b, c}, GeneralText);
 
     ASSERT_EQ(window.got.size(), 2u);
@@ -165,7 +168,7 @@ TEST_F(RunnerTest, IdCardPairs) {
         SCOPED_TRACE(c.name);
         service_double::Reset();
         window.got.clear();
-        std::vector<std::string> paths;
+        std::vector<std::wstring> paths;
         for (size_t i = 0; i < c.pictures.size(); ++i) paths.push_back(Picture("card" + std::to_string(i) + ".jpg", c.pictures[i]));
         Run(paths, IdCardPair);
 
@@ -185,9 +188,9 @@ TEST_F(RunnerTest, IdCardPairs) {
 }
 
 TEST_F(RunnerTest, EmptyOrMissingPictureStopsBeforeAnyRequest) {
-    std::string empty = Picture("empty.png", "");
-    std::string missing = NarrowAnsi(profile.path(L"missing.png"));
-    for (const std::string& path : {empty, missing}) {
+    std::wstring empty = Picture("empty.png", "");
+    std::wstring missing = profile.path(L"missing.png");
+    for (const std::wstring& path : {empty, missing}) {
         window.got.clear();
         Run({path, Picture("next.png", "x")}, BankCard);
         ASSERT_EQ(window.got.size(), 1u);
@@ -201,10 +204,10 @@ TEST_F(RunnerTest, EmptyOrMissingPictureStopsBeforeAnyRequest) {
 
 TEST_F(RunnerTest, StartRunRefusesWhileBusyOrWithoutWindow) {
     service_double::Script(R"([{"path":"/rest/2.0/ocr/v1/general_basic","delay":1.5,"json":{"words_result":[{"words":"slow"}]}}])");
-    std::string a = Picture("a.png", "a"), b = Picture("b.png", "b");
+    std::wstring a = Picture("a.png", "a"), b = Picture("b.png", "b");
     ASSERT_TRUE(runner.StartRun({a}, GeneralText));
     EXPECT_FALSE(runner.StartRun({b}, BankCard));
-    EXPECT_EQ(runner.imagePaths, std::vector<std::string>{a});
+    EXPECT_EQ(runner.imagePaths, std::vector<std::wstring>{a});
     EXPECT_EQ(runner.requestType, GeneralText);
     WaitForRun(runner);
     ASSERT_EQ(window.got.size(), 1u);
@@ -221,7 +224,7 @@ TEST_F(RunnerTest, StartRunRefusesWhileBusyOrWithoutWindow) {
 }
 
 TEST_F(RunnerTest, GeneralTextTypeFollowsUseHighQuality) {
-    std::string a = Picture("a.png", "text");
+    std::wstring a = Picture("a.png", "text");
     // 0: the local recognizer is asked first; none is installed here, so
     // the same endpoint is used and the result keeps type 0.
     Settings().useHighQuality = 0;
@@ -243,7 +246,7 @@ TEST_F(RunnerTest, LocalRecognizerTextMakesAOneLineResult) {
     Settings().useHighQuality = 0;
     std::wstring page = profile.path(L"hello.bmp");
     ASSERT_TRUE(DrawTextPicture(page, L"HELLO 2026"));
-    std::string picture = NarrowAnsi(page);
+    std::wstring picture = page;
     Run({picture}, GeneralText);
     ASSERT_EQ(window.got.size(), 1u);
     ASSERT_TRUE(window.got[0].hasResult);
@@ -277,7 +280,7 @@ TEST_F(RunnerTest, TransportFailureMessages) {
         {"no host, card", true, 0, BankCard, L"CURL_NONETWORK"},
         {"time-out", false, 0, GeneralText, L"CURL_TIMEOUT"},
     };
-    std::string a = Picture("a.png", "text");
+    std::wstring a = Picture("a.png", "text");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.got.clear();
@@ -302,7 +305,7 @@ TEST_F(RunnerTest, ServiceAndFormatErrorsAreShownByKey) {
     service_double::Script(R"([
         {"path":"/rest/2.0/ocr/v1/general_basic","json":{"error_code":17,"error_msg":"Open api daily request limit reached"}},
         {"path":"/rest/2.0/ocr/v1/general_basic","json":{"words_result":"not a list"}}])");
-    std::string a = Picture("a.png", "text");
+    std::wstring a = Picture("a.png", "text");
     Run({a}, GeneralText);
     Run({a}, GeneralText);
 
@@ -344,7 +347,7 @@ TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
     };
     fake_app::SetMessages({{L"ServiceHttpError", L"HTTP %s"}, {L"TokenRequestFailed", L"token: %s"},
                            {L"JsonFormatErr", L"bad answer: %s"}});
-    std::string a = Picture("a.png", "one"), b = Picture("b.png", "two");
+    std::wstring a = Picture("a.png", "one"), b = Picture("b.png", "two");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service_double::Reset();
@@ -378,7 +381,7 @@ TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
 }
 
 TEST_F(RunnerTest, PictureOverTheServiceLimitIsRefusedWithoutUpload) {
-    std::string big = Picture("big.png", std::string(kMaxUploadPictureBytes + 1, 'x'));
+    std::wstring big = Picture("big.png", std::string(kMaxUploadPictureBytes + 1, 'x'));
     Run({big}, BankCard);
     ASSERT_EQ(window.got.size(), 1u);
     EXPECT_FALSE(window.got[0].hasResult);
@@ -391,7 +394,7 @@ TEST_F(RunnerTest, PictureOverTheServiceLimitIsRefusedWithoutUpload) {
 
 TEST_F(RunnerTest, GoingAwayCancelsTheBatchWithinSeconds) {
     service_double::Script(R"([{"path":"/rest/2.0/ocr/v1/general_basic","times":4,"delay":30,"json":{}}])");
-    std::vector<std::string> batch;
+    std::vector<std::wstring> batch;
     for (int i = 0; i < 4; ++i) batch.push_back(Picture("p" + std::to_string(i) + ".png", "text"));
     auto worker = std::make_unique<OcrRunner>();
     worker->resultWindow = window.hwnd;

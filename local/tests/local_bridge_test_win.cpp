@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -22,16 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int RecognizersRunning() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    int found = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        found += _wcsicmp(entry.szExeFile, L"qnyzy32.dll") == 0;
-    CloseHandle(snapshot);
-    return found;
-}
+int RecognizersRunning() { return testing_support::ProcessesNamed(L"qnyzy32.dll"); }
 
 CLSID Encoder(const wchar_t* mime) {
     UINT count = 0, size = 0;
@@ -330,6 +322,35 @@ TEST_F(BridgeTest, RecognizerThatStallsOrOverrunsIsEndedBeforeTheBridgeReturns) 
     }
 }
 
+TEST_F(BridgeTest, CancelEndsTheWaitAndTheRecognizerAtOnce) {
+    // A recognizer that would be waited for a minute; the caller goes away.
+    UseFakeRecognizer(L"sleep");
+    LocalRecognizerBridge bridge;
+    bridge.SetWaitLimits({60000, 60000});
+    std::atomic<bool> cancel{false};
+    bridge.SetCancelFlag(&cancel);
+    std::thread caller([&] {
+        for (int i = 0; i < 100 && RecognizersRunning() == 0; ++i) Sleep(50);
+        Sleep(300);
+        cancel = true;
+    });
+    std::wstring text = L"untouched";
+    const auto start = Clock::now();
+    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    caller.join();
+    EXPECT_LT(waited, 3000);
+    EXPECT_EQ(bridge.lastFailure(), LocalFailure::Cancelled);
+    EXPECT_EQ(text, L"untouched");
+    EXPECT_EQ(RecognizersRunning(), 0);
+    EXPECT_EQ(PreparedFilesIn(profile.folder()), 0);
+
+    // Already cancelled: no recognizer is started at all.
+    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+    EXPECT_EQ(bridge.lastFailure(), LocalFailure::Cancelled);
+    EXPECT_EQ(RecognizersRunning(), 0);
+}
+
 TEST_F(BridgeTest, LateBlockNeverBecomesTheNextPicturesText) {
     // Picture A's recognizer answers only after the bridge gave up on it;
     // picture B's recognizer ends without text. B must not get A's text.
@@ -473,4 +494,50 @@ TEST_F(BridgeTest, PictureTallerThanTheReadersTakeIsReadInBands) {
     }
     EXPECT_GE(bands, 2);
     EXPECT_EQ(total, 40000);
+}
+
+TEST_F(BridgeTest, RealRecognizerGivesTheBoxOfEachLine) {
+    Environment().installFolder = BinFolder();
+    LocalRecognizerBridge bridge;
+    CopyUserData();
+    const std::wstring screenshot = BinFolder() + L"\\..\\..\\..\\samples\\screenshot.png";
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(screenshot, text));
+    std::vector<std::wstring> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(bridge.lineBoxes().size(), lines.size());
+    Gdiplus::Bitmap picture(screenshot.c_str());
+    const int width = int(picture.GetWidth()), height = int(picture.GetHeight());
+    int boxed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const kova::output::LineBox& box = bridge.lineBoxes()[i];
+        if (!box.Known()) continue;
+        ++boxed;
+        SCOPED_TRACE(testing::Message() << "line " << i);
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.left + box.width, width);
+        EXPECT_LE(box.top + box.height, height);
+        // A line of text is wider than tall, and not taller than a tenth of the page.
+        EXPECT_LT(box.height, height / 10);
+        if (lines[i].size() > 3) EXPECT_GT(box.width, box.height);
+    }
+    // Every line with text has its box.
+    size_t withText = 0;
+    for (const std::wstring& l : lines) withText += l.find_first_not_of(L' ') != std::wstring::npos;
+    EXPECT_EQ(size_t(boxed), withText);
+    // Two different lines of the screenshot have different places.
+    size_t recent = 0, saved = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == L"最近打开的图片") recent = i;
+        if (lines[i] == L"Settings saved at 10:42") saved = i;
+    }
+    ASSERT_TRUE(bridge.lineBoxes()[recent].Known() && bridge.lineBoxes()[saved].Known());
+    EXPECT_NE(bridge.lineBoxes()[recent].top, bridge.lineBoxes()[saved].top);
+    EXPECT_NE(recent, saved);
 }

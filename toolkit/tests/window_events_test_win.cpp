@@ -187,7 +187,9 @@ TEST(WindowEvents, MenuItemsPostTheirNamesToTheWindow) {
     Pump(100);
     const std::vector<std::pair<const wchar_t*, std::vector<std::pair<const wchar_t*, const wchar_t*>>>> menus = {
         {L"main_menu.xml", {{L"menuSetting", L"设置"}, {L"menuUpdate", L"检查更新"}, {L"menuAbout", L"关于我们"}}},
-        {L"trayicon_menu.xml", {{L"menuShowMain", L"显示窗口"}, {L"menuSetting", L"设置"}, {L"menuExit", L"退出"}}},
+        {L"trayicon_menu.xml",
+         {{L"menuShowMain", L"显示窗口"}, {L"menuPasteImage", L"识别剪贴板图片"}, {L"menuSetting", L"设置"},
+          {L"menuExit", L"退出"}}},
     };
     for (const auto& [file, items] : menus) {
         for (const auto& [name, text] : items) {
@@ -197,7 +199,8 @@ TEST(WindowEvents, MenuItemsPostTheirNamesToTheWindow) {
             CControlUI* item = menu->PaintManager().FindControl(name);
             ASSERT_TRUE(item) << name;
             EXPECT_EQ(item->GetText(), text);
-            EXPECT_EQ(item->GetFixedWidth(), 110);
+            // The tray menu is wider for its longest item, "识别剪贴板图片".
+            EXPECT_EQ(item->GetFixedWidth(), std::wstring(file) == L"trayicon_menu.xml" ? 130 : 110);
             main.menuCommands.clear();
             ClickMenuItem(menu, name);
             Pump(300, [&] { return !main.menuCommands.empty() && !CMenuWnd::IsAlive(menu); });

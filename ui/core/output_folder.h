@@ -16,3 +16,8 @@ std::wstring FirstFreeOutputFolder(const std::wstring& savePath, const std::wstr
 // name from different folders never share a file).
 std::wstring FirstFreeTextFile(const std::wstring& folder, const std::wstring& pictureName,
                                const std::function<bool(const std::wstring&)>& exists);
+// The same for a result file of another format: extension (".md", ".pdf" ...)
+// in place of ".txt".
+std::wstring FirstFreeResultFile(const std::wstring& folder, const std::wstring& pictureName,
+                                 const std::wstring& extension,
+                                 const std::function<bool(const std::wstring&)>& exists);

@@ -3,7 +3,7 @@
 #include "recognition_mode.h"
 #include "text_format.h"
 
-size_t FindJobIndex(const std::vector<std::string>& paths, std::string_view path) {
+size_t FindJobIndex(const std::vector<std::wstring>& paths, std::wstring_view path) {
     for (size_t i = 0; i < paths.size(); ++i)
         if (paths[i] == path) return i;
     return paths.size();
@@ -11,7 +11,7 @@ size_t FindJobIndex(const std::vector<std::string>& paths, std::string_view path
 
 bool IsBatch(size_t pictures, int mode) { return mode != IdCardOcr && pictures > 1; }
 
-ResultPlan PlanResult(const std::vector<std::string>& paths, std::string_view path, int mode, bool merged,
+ResultPlan PlanResult(const std::vector<std::wstring>& paths, std::wstring_view path, int mode, bool merged,
                       size_t delivered) {
     ResultPlan plan;
     plan.total = paths.size();

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// Index of the first entry equal to path (byte for byte); paths.size() when
+// Index of the first entry equal to path (unit for unit); paths.size() when
 // none is.
-size_t FindJobIndex(const std::vector<std::string>& paths, std::string_view path);
+size_t FindJobIndex(const std::vector<std::wstring>& paths, std::wstring_view path);
 
 // What the window does for one WM_OCR_RESULT that carries a result.
 struct ResultPlan {
@@ -23,7 +23,7 @@ struct ResultPlan {
 // delivered: results the window has had in this run before this one. The
 // runner answers in list order, so that is the picture's place whenever the
 // entry there is this path; a picture listed twice is then counted twice.
-ResultPlan PlanResult(const std::vector<std::string>& paths, std::string_view path, int mode, bool merged,
+ResultPlan PlanResult(const std::vector<std::wstring>& paths, std::wstring_view path, int mode, bool merged,
                       size_t delivered);
 
 // A batch: more than one picture outside identity-card mode.

@@ -30,7 +30,7 @@ TEST_F(IntakeTest, DropOnTheHomePageSwitchesToPictureMode) {
     EXPECT_EQ(moves, 0);
     EXPECT_EQ(w.frame().mode, PicOcr);
     EXPECT_EQ(w.Page(), IntakePage);
-    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{NarrowAnsi(P(L"up.PNG")), NarrowAnsi(P(L"mixed.Jpeg"))}));
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::wstring>{P(L"up.PNG"), P(L"mixed.Jpeg")}));
     EXPECT_EQ(w.Text(L"addFileText"), L"已添加 2 张图片");
     EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon2.png");
     EXPECT_FALSE(w.Visible(L"LayoutAddPic1"));
@@ -43,7 +43,7 @@ TEST_F(IntakeTest, DropOnTheHomePageSwitchesToPictureMode) {
 }
 
 TEST_F(IntakeTest, DropsWhereTheyDoNotBelongChangeNothing) {
-    std::string front = WritePicture(L"front.png", "a");
+    std::wstring front = WritePicture(L"front.png", "a");
     WritePicture(L"new.png", "b");
     struct Row {
         const char* name;
@@ -67,21 +67,21 @@ TEST_F(IntakeTest, DropsWhereTheyDoNotBelongChangeNothing) {
     }
     // Result pages ignore drops and keep the last run's list.
     Window w;
-    w.frame().jobPaths = {"kept.png"};
+    w.frame().jobPaths = {L"kept.png"};
     w.frame().ShowPage(ResultPage);
     EXPECT_EQ(Drop(w.hwnd(), {P(L"new.png")}), 0);
-    EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{L"kept.png"});
 }
 
 TEST_F(IntakeTest, DropDuringARunLeavesTheRunAlone) {
     WritePicture(L"new.png", "b");
     Window w;
     ASSERT_TRUE(w.Click(L"Pic-OCR"));
-    w.frame().jobPaths = {"running1.png", "running2.png"};
+    w.frame().jobPaths = {L"running1.png", L"running2.png"};
     w.frame().fileTextMap[0] = L"r1.txt";
     w.frame().StartAnimation();
     EXPECT_GT(Drop(w.hwnd(), {P(L"new.png")}), 4);  // refused with a shake
-    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{"running1.png", "running2.png"}));
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::wstring>{L"running1.png", L"running2.png"}));
     EXPECT_EQ(w.frame().fileTextMap.size(), 1u);
     w.frame().StopAnimation();
 }
@@ -89,11 +89,11 @@ TEST_F(IntakeTest, DropDuringARunLeavesTheRunAlone) {
 TEST_F(IntakeTest, IntakePageFollowsTheList) {
     Window w;
     ASSERT_TRUE(w.Click(L"Pic-OCR"));
-    w.frame().AddImage(NarrowAnsi(P(L"只有一张.png")));
+    w.frame().AddImage(P(L"只有一张.png"));
     w.frame().RefreshIntakePage();
     EXPECT_EQ(w.Text(L"addFileText"), L"已添加图片：只有一张.png");
     EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon1.png");
-    for (int i = 0; i < 4; ++i) w.frame().AddImage("more.png");
+    for (int i = 0; i < 4; ++i) w.frame().AddImage(L"more.png");
     w.frame().RefreshIntakePage();
     EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon4.png");
     EXPECT_EQ(w.Text(L"addFileText"), L"已添加 5 张图片");
@@ -107,8 +107,8 @@ TEST_F(IntakeTest, IntakePageFollowsTheList) {
 }
 
 TEST_F(IntakeTest, OversizedPicturesAreListedAsTheirShrunkCopy) {
-    std::string wide = WritePng(L"wide.png", 3000, 1000);
-    std::string square = WritePng(L"square.png", 2048, 2048);
+    std::wstring wide = WritePng(L"wide.png", 3000, 1000);
+    std::wstring square = WritePng(L"square.png", 2048, 2048);
     Window w;
     Settings().maxImageSize = 2048;
 
@@ -119,15 +119,15 @@ TEST_F(IntakeTest, OversizedPicturesAreListedAsTheirShrunkCopy) {
     Settings().compressedSizeLimit = 1;
     w.frame().AddImage(wide);
     w.frame().AddImage(square);
-    w.frame().AddImage("missing.png");  // cannot be loaded: listed as it is
+    w.frame().AddImage(L"missing.png");  // cannot be loaded: listed as it is
     ASSERT_EQ(w.frame().jobPaths.size(), 4u);
-    std::string shrunk = w.frame().jobPaths[1];
+    std::wstring shrunk = w.frame().jobPaths[1];
     EXPECT_NE(shrunk, wide);
-    EXPECT_NE(shrunk.find("kovaOCR\\compress\\"), std::string::npos);
-    EXPECT_EQ(shrunk.substr(shrunk.size() - 9), "\\wide.png");
-    EXPECT_TRUE(testing_support::FileExists(WidenAnsi(shrunk)));
+    EXPECT_NE(shrunk.find(L"kovaOCR\\compress\\"), std::wstring::npos);
+    EXPECT_EQ(shrunk.substr(shrunk.size() - 9), L"\\wide.png");
+    EXPECT_TRUE(testing_support::FileExists(shrunk));
     EXPECT_EQ(w.frame().jobPaths[2], square);
-    EXPECT_EQ(w.frame().jobPaths[3], "missing.png");
+    EXPECT_EQ(w.frame().jobPaths[3], L"missing.png");
 }
 
 TEST_F(IntakeTest, ListRowsShowFileSizes) {
@@ -157,17 +157,17 @@ TEST_F(IntakeTest, ListRowsShowFileSizes) {
 }
 
 TEST_F(IntakeTest, CardPicturesCombineFrontAboveBack) {
-    std::string front = WritePng(L"cf.png", 300, 200);
-    std::string back = WritePng(L"cb.png", 400, 100);
+    std::wstring front = WritePng(L"cf.png", 300, 200);
+    std::wstring back = WritePng(L"cb.png", 400, 100);
     Window w;
     auto both = w.frame().CombineCardImages(front, back);
     ASSERT_TRUE(both);
     EXPECT_EQ(both->GetWidth(), 400u);
     EXPECT_EQ(both->GetHeight(), 300u);
-    auto frontOnly = w.frame().CombineCardImages(front, "missing.png");
+    auto frontOnly = w.frame().CombineCardImages(front, L"missing.png");
     ASSERT_TRUE(frontOnly);
     EXPECT_EQ(frontOnly->GetHeight(), 200u);
-    EXPECT_FALSE(w.frame().CombineCardImages("missing.png", "missing.png"));
+    EXPECT_FALSE(w.frame().CombineCardImages(L"missing.png", L"missing.png"));
 }
 
 namespace {
@@ -194,16 +194,16 @@ void CALLBACK AnswerOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST_F(IntakeTest, OpenDialogsListPicturesAndFillCardSlots) {
-    std::string a = WritePicture(L"open a.png", "a");
-    std::string b = WritePicture(L"open b.jpg", "b");
+    std::wstring a = WritePicture(L"open a.png", "a");
+    std::wstring b = WritePicture(L"open b.jpg", "b");
     Window w;
     ASSERT_TRUE(w.Click(L"Pic-OCR"));
-    w.frame().jobPaths = {"earlier.png"};
+    w.frame().jobPaths = {L"earlier.png"};
     typed = {Profile().folder(), L"\"open a.png\" \"open b.jpg\""};
     SetTimer(nullptr, 0, 300, AnswerOpenDialog);
     w.frame().OpenPictures();
     // New pictures follow those already listed.
-    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{"earlier.png", a, b}));
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::wstring>{L"earlier.png", a, b}));
     EXPECT_EQ(w.Text(L"addFileText"), L"已添加 3 张图片");
 
     ASSERT_TRUE(w.Click(L"Back"));
@@ -217,4 +217,77 @@ TEST_F(IntakeTest, OpenDialogsListPicturesAndFillCardSlots) {
     EXPECT_TRUE(w.frame().jobPaths.empty());  // the slots are collected when the run starts
     EXPECT_TRUE(w.Visible(L"IdcardBackOk"));
     EXPECT_EQ(w.Text(L"titleIdcardBack"), L"已添加");
+}
+
+// ---- Folders ----
+
+TEST_F(IntakeTest, DroppedFolderAddsItsPicturesInNameOrderAndBelow) {
+    const std::wstring folder = P(L"扫描 café");
+    for (const wchar_t* sub : {L"", L"\\b", L"\\a"}) ASSERT_TRUE(CreateDirectoryW((folder + sub).c_str(), nullptr));
+    const wchar_t* files[] = {L"10.png", L"2.png", L"1.JPG", L"notes.txt", L"b\\x.bmp", L"a\\y.png"};
+    for (const wchar_t* f : files) WritePicture(std::wstring(L"扫描 café\\") + f, "text of " + std::to_string(wcslen(f)));
+    WritePicture(L"loose.png", "loose");
+
+    Window w;
+    EXPECT_EQ(Drop(w.hwnd(), {folder, P(L"loose.png")}), 0);
+    EXPECT_EQ(w.Page(), IntakePage);
+    EXPECT_EQ(w.frame().mode, PicOcr);
+    // Each folder's pictures in natural name order, then its subfolders.
+    const std::vector<std::wstring> expected{folder + L"\\1.JPG", folder + L"\\2.png", folder + L"\\10.png",
+                                             folder + L"\\a\\y.png", folder + L"\\b\\x.bmp", P(L"loose.png")};
+    EXPECT_EQ(w.frame().jobPaths, expected);
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 6 张图片");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"FolderPicturesAdded");
+    EXPECT_EQ(Messages()[0].text, L"已从文件夹添加 5 张图片。");
+
+    // The run lists them in that order.
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    ASSERT_EQ(w.Page(), BatchPage);
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    ASSERT_EQ(list->GetCount(), 6);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"fileName")->GetText(),
+                  expected[size_t(row)]);
+}
+
+TEST_F(IntakeTest, FolderDropsKeepTheLimitAndThePageRules) {
+    const std::wstring many = P(L"many");
+    ASSERT_TRUE(CreateDirectoryW(many.c_str(), nullptr));
+    for (int i = 1; i <= 1003; ++i) WritePicture(L"many\\p" + std::to_wstring(i) + L".png", "x");
+    const std::wstring none = P(L"none");
+    ASSERT_TRUE(CreateDirectoryW(none.c_str(), nullptr));
+    WritePicture(L"none\\readme.txt", "x");
+
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    EXPECT_EQ(Drop(w.hwnd(), {many}), 0);
+    ASSERT_EQ(w.frame().jobPaths.size(), 1000u);
+    EXPECT_EQ(w.frame().jobPaths.front(), many + L"\\p1.png");
+    EXPECT_EQ(w.frame().jobPaths.back(), many + L"\\p1000.png");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"FolderPicturesLeftOut");
+    EXPECT_EQ(Messages()[0].text, L"已从文件夹添加 1000 张图片，另有 3 张超出每次最多 1000 张的上限，没有添加。");
+
+    // A folder without pictures says so; the drop has emptied the list.
+    Messages().clear();
+    EXPECT_GT(Drop(w.hwnd(), {none}), 4);
+    EXPECT_TRUE(w.frame().jobPaths.empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"FolderNoPictures");
+
+    // During a run and in identity-card mode a folder is refused like a file.
+    Messages().clear();
+    w.frame().jobPaths = {L"running.png"};
+    w.frame().StartAnimation();
+    EXPECT_GT(Drop(w.hwnd(), {many}), 4);
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{L"running.png"});
+    w.frame().StopAnimation();
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_TRUE(w.Click(L"Licensen-OCR"));
+    ASSERT_TRUE(w.Click(L"IdCardOCR"));
+    EXPECT_GT(Drop(w.hwnd(), {many}), 4);
+    EXPECT_TRUE(w.frame().jobPaths.empty());
+    EXPECT_TRUE(Messages().empty());
 }

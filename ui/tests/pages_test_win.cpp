@@ -62,7 +62,7 @@ TEST_F(PagesTest, ModeButtonsSetUpTheIntakePage) {
 
 TEST_F(PagesTest, IdentityCardModeAlwaysStartsWithEmptySlots) {
     Window w;
-    std::string front = WritePicture(L"front.jpg", "x");
+    std::wstring front = WritePicture(L"front.jpg", "x");
     ASSERT_TRUE(w.Click(L"Licensen-OCR"));
     w.frame().idCardFront = front;
     w.frame().idCardBack = front;
@@ -100,7 +100,7 @@ TEST_F(PagesTest, BackFollowsTheModeAndEmptiesTheIntakeList) {
         for (const wchar_t* c : r.clicks) ASSERT_TRUE(w.Click(c));
         bool onIntake = w.Page() == IntakePage;
         if (onIntake) {
-            w.frame().jobPaths = {"a.png", "b.png"};
+            w.frame().jobPaths = {L"a.png", L"b.png"};
             w.frame().RefreshIntakePage();
         }
         ASSERT_TRUE(w.Click(L"Back"));
@@ -115,7 +115,7 @@ TEST_F(PagesTest, BackFollowsTheModeAndEmptiesTheIntakeList) {
 TEST_F(PagesTest, BackDuringARunRefusesAndChangesNothing) {
     Window w;
     ASSERT_TRUE(w.Click(L"Pic-OCR"));
-    w.frame().jobPaths = {"a.png"};
+    w.frame().jobPaths = {L"a.png"};
     w.frame().RefreshIntakePage();
     w.frame().StartAnimation();  // busy, as during a run
     ASSERT_TRUE(w.Click(L"Back"));
@@ -144,7 +144,7 @@ TEST_F(PagesTest, LeavingTheResultPagesByMode) {
         SCOPED_TRACE(r.mode);
         Window w;
         w.frame().mode = r.mode;
-        w.frame().jobPaths = {"a.png", "b.png"};
+        w.frame().jobPaths = {L"a.png", L"b.png"};
         w.frame().fileTextMap[0] = L"x.txt";
         w.frame().ShowPage(BatchPage);
         w.frame().AddListRow(L"a.png");
@@ -157,7 +157,7 @@ TEST_F(PagesTest, LeavingTheResultPagesByMode) {
     }
     // Identity-card mode also forgets both slots.
     Window w;
-    std::string front = WritePicture(L"f.jpg", "x");
+    std::wstring front = WritePicture(L"f.jpg", "x");
     w.frame().mode = IdCardOcr;
     w.frame().idCardFront = w.frame().idCardBack = front;
     w.frame().ShowPage(ResultPage);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_settings.h"
+#include "app/message_box.h"
 #include "navigation.h"
 #include "plugins.h"
 #include "service_double.h"
@@ -43,9 +44,9 @@ protected:
     void SetUp() override { ResetWorld(); }
 
     // Picture mode with these pictures listed, then "buttonOCR".
-    void RunPictures(Window& w, const std::vector<std::string>& pictures) {
+    void RunPictures(Window& w, const std::vector<std::wstring>& pictures) {
         ASSERT_TRUE(w.Click(L"Pic-OCR"));
-        for (const std::string& p : pictures) w.frame().AddImage(p);
+        for (const std::wstring& p : pictures) w.frame().AddImage(p);
         w.frame().RefreshIntakePage();
         ASSERT_TRUE(w.Click(L"buttonOCR"));
         ASSERT_TRUE(w.WaitIdle());
@@ -71,7 +72,7 @@ TEST_F(RunTest, OnePictureEndsOnTheResultPageAndWritesNothing) {
 
 TEST_F(RunTest, BatchSavesOneUtf16FilePerPictureInAFreshFolder) {
     Window w;
-    std::vector<std::string> pictures = {WritePicture(L"a.png", "alpha"), WritePicture(L"b.jpg", "贝塔"),
+    std::vector<std::wstring> pictures = {WritePicture(L"a.png", "alpha"), WritePicture(L"b.jpg", "贝塔"),
                                          WritePicture(L"c.bmp", "gamma\ndelta")};
     RunPictures(w, pictures);
     EXPECT_EQ(w.Page(), BatchPage);
@@ -100,7 +101,7 @@ TEST_F(RunTest, BatchSavesOneUtf16FilePerPictureInAFreshFolder) {
     // The next batches take the next free names.
     ASSERT_TRUE(w.Click(L"BackResultOK"));
     for (const wchar_t* expected : {L"\\识别结果1", L"\\识别结果2"}) {
-        for (const std::string& p : pictures) w.frame().AddImage(p);
+        for (const std::wstring& p : pictures) w.frame().AddImage(p);
         w.frame().RefreshIntakePage();
         ASSERT_TRUE(w.Click(L"buttonOCR"));
         ASSERT_TRUE(w.WaitIdle());
@@ -182,7 +183,7 @@ TEST_F(RunTest, NoTextGivesTheNoneTextWithoutReplacingTheLastResult) {
     service_double::Reset();
     service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic",
                                 "json": {"log_id": 1, "words_result_num": 0, "words_result": []}}])");
-    for (const std::string& p : {WritePicture(L"n1.png", "ignored"), WritePicture(L"n2.png", "two")}) w.frame().AddImage(p);
+    for (const std::wstring& p : {WritePicture(L"n1.png", "ignored"), WritePicture(L"n2.png", "two")}) w.frame().AddImage(p);
     w.frame().RefreshIntakePage();
     ASSERT_TRUE(w.Click(L"buttonOCR"));
     ASSERT_TRUE(w.WaitIdle());
@@ -302,7 +303,7 @@ TEST_F(RunTest, ProofreadingAnIdentityCardShowsBothSidesInOnePicture) {
 }
 
 TEST_F(RunTest, CapturedPictureIsRecognisedAtOnce) {
-    std::string picture = WritePicture(L"capture.png", "截图文字");
+    std::wstring picture = WritePicture(L"capture.png", "截图文字");
     int started = 0;
     Plugins().capture.start = [&](HWND) { ++started; };
     Plugins().capture.isOpen = [] { return false; };
@@ -319,7 +320,7 @@ TEST_F(RunTest, CapturedPictureIsRecognisedAtOnce) {
     ASSERT_TRUE(w.WaitIdle());
     EXPECT_EQ(w.Page(), ResultPage);
     EXPECT_EQ(w.Text(L"ocrText"), L"截图文字\r\n");
-    EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{picture});
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{picture});
 
     // The hotkey only beeps while a run goes on.
     w.frame().StartAnimation();
@@ -350,7 +351,7 @@ TEST_F(RunTest, ScannedPagesAreRecognisedWhenTheScannerCloses) {
         Pump(30000, [&] { return w.Page() == ResultPage && !w.frame().IsBusy(); });
         ASSERT_TRUE(w.WaitIdle());
         EXPECT_EQ(w.Page(), ResultPage);
-        EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{NarrowAnsi(page)});
+        EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{page});
         EXPECT_EQ(w.Text(L"ocrText"), L"扫描页\r\n");
         EXPECT_TRUE(Messages().empty());
         EXPECT_TRUE(FileExists(page));
@@ -371,10 +372,12 @@ toolkit::CControlUI* DiffButton(Window& w, int row) {
 // Records what each proof-read opening was given; hands back `answer`.
 struct ProofreadRecorder {
     std::vector<std::wstring> texts;
+    std::vector<std::wstring> pictures;
     std::wstring answer;
     void Install() {
-        Plugins().proofread = [this](HWND, const std::wstring&, const std::wstring& text) {
+        Plugins().proofread = [this](HWND, const std::wstring& picture, const std::wstring& text) {
             texts.push_back(text);
+            pictures.push_back(picture);
             return answer.empty() ? text : answer;
         };
     }
@@ -387,8 +390,8 @@ TEST_F(RunTest, SameNamesAndARepeatedPictureEachKeepTheirOwnText) {
     // again at the end of the list.
     CreateDirectoryW(Profile().path(L"one").c_str(), nullptr);
     CreateDirectoryW(Profile().path(L"two").c_str(), nullptr);
-    std::string first = WritePicture(L"one\\same.png", "from one");
-    std::string second = WritePicture(L"two\\same.png", "from two");
+    std::wstring first = WritePicture(L"one\\same.png", "from one");
+    std::wstring second = WritePicture(L"two\\same.png", "from two");
     Window w;
     RunPictures(w, {first, second, first});
     ASSERT_FALSE(w.frame().IsBusy()) << "the run never ended";
@@ -523,5 +526,183 @@ TEST_F(RunTest, ClosingDuringABatchEndsTheProgramWithinSeconds) {
     EXPECT_LT(GetTickCount() - start, 10000u) << "the exit waited for the upload";
     Json::Value requests = service_double::Requests();
     EXPECT_EQ(requests.size(), 2u) << "pictures were sent after the exit";
+    EXPECT_TRUE(Messages().empty());
+}
+
+// ---- Names outside code page 936, and leaving during a local recognition or a message ----
+
+namespace {
+
+// The text of a UTF-16 LE result file (after its byte-order mark).
+std::wstring ReadUtf16(const std::wstring& path) {
+    std::string bytes = ReadFileBytes(path);
+    if (bytes.size() < 2) return L"<missing>";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
+class LocalRunTest : public RunTest {
+protected:
+    void TearDown() override { SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr); }
+
+    // An install folder whose recognizer is the bridge tests' stand-in in this mode.
+    void UseFakeRecognizer(const wchar_t* mode) {
+        std::wstring install = Profile().path(L"install");
+        CreateDirectoryW(install.c_str(), nullptr);
+        CreateDirectoryW((install + L"\\recognition").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
+                              (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
+        Environment().installFolder = install;
+        Environment().userDataFolder = Profile().folder();
+        SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", mode);
+    }
+};
+
+int RecognizersRunning() { return testing_support::ProcessesNamed(L"qnyzy32.dll"); }
+
+}  // namespace
+
+TEST_F(LocalRunTest, PicturesNamedOutsideCodePage936RunLocallyAndInTheCloud) {
+    // Hangul, accented Latin and an emoji have no form in code page 936.
+    const std::wstring folderName = L"사진 café";
+    ASSERT_TRUE(CreateDirectoryW(Profile().path(folderName).c_str(), nullptr));
+    const std::wstring names[] = {L"ü 한국어 😀.png", L"é.png"};
+    struct Case {
+        const char* road;
+        bool local;
+        std::wstring expected[2];  // the text each picture gives
+    } cases[] = {
+        // The stand-in recognizer answers with the size of the picture it was given.
+        {"local", true, {L"60x20", L"30x50"}},
+        // The service double answers with the picture's bytes.
+        {"cloud", false, {L"甲", L"乙"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        ResetWorld();
+        std::wstring paths[2];
+        if (c.local) {
+            UseFakeRecognizer(L"size");
+            Settings().useHighQuality = 0;
+            paths[0] = WritePng(folderName + L"\\" + names[0], 60, 20);
+            paths[1] = WritePng(folderName + L"\\" + names[1], 30, 50);
+        } else {
+            Settings().useHighQuality = 1;
+            paths[0] = WritePicture(folderName + L"\\" + names[0], "甲");
+            paths[1] = WritePicture(folderName + L"\\" + names[1], "乙");
+        }
+        ProofreadRecorder proofread;
+        proofread.Install();
+
+        // One picture: the result page and its proof-reading.
+        Window w;
+        RunPictures(w, {paths[0]});
+        EXPECT_EQ(w.Page(), ResultPage);
+        EXPECT_NE(w.Text(L"ocrText").find(c.expected[0]), std::wstring::npos) << w.Text(L"ocrText");
+        ASSERT_TRUE(w.Click(L"DiffText"));
+        ASSERT_EQ(proofread.pictures.size(), 1u);
+        EXPECT_EQ(proofread.pictures[0], paths[0]);
+
+        // Both as a batch: rows and text files named after the pictures.
+        ASSERT_TRUE(w.Click(L"BackResultOK"));
+        for (const std::wstring& p : paths) w.frame().AddImage(p);
+        w.frame().RefreshIntakePage();
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        ASSERT_TRUE(w.WaitIdle());
+        ASSERT_EQ(w.Page(), BatchPage);
+        auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+        ASSERT_EQ(list->GetCount(), 2);
+        for (int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"fileName")->GetText(),
+                      paths[row]);
+            std::wstring file = w.frame().outputFolder + L"\\" + names[row] + L".txt";
+            EXPECT_NE(ReadUtf16(file).find(c.expected[row]), std::wstring::npos) << ReadUtf16(file);
+            ASSERT_TRUE(DiffButton(w, row)->Activate());
+            EXPECT_EQ(proofread.pictures.back(), paths[row]);
+            EXPECT_NE(proofread.texts.back().find(c.expected[row]), std::wstring::npos);
+        }
+        EXPECT_TRUE(Messages().empty()) << Messages()[0].key;
+        // Locally nothing went to the service; in the cloud each picture did.
+        EXPECT_EQ(service_double::Requests().size(), c.local ? 0u : 6u);
+    }
+}
+
+TEST_F(LocalRunTest, ClosingDuringALocalRecognitionEndsTheRecognizerAtOnce) {
+    // A recognizer that never finishes and shows no work: the bridge alone
+    // would wait for it for 15 s.
+    UseFakeRecognizer(L"sleep");
+    Settings().useHighQuality = 0;
+    DWORD start = 0;
+    {
+        Window w;
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        w.frame().AddImage(WritePng(L"slow.png", 40, 20));
+        w.frame().RefreshIntakePage();
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        ASSERT_TRUE(Pump(10000, [] { return RecognizersRunning() > 0; })) << "the recognizer never started";
+        start = GetTickCount();
+    }  // the window goes, and with it its runner
+    // Closing the window costs a second or two under Wine; the bridge alone
+    // would have waited 15 s for the silent recognizer.
+    EXPECT_LT(GetTickCount() - start, 8000u) << "the exit waited for the recognizer";
+    EXPECT_EQ(RecognizersRunning(), 0);
+    EXPECT_EQ(service_double::Requests().size(), 0u) << "the picture went to the service after the exit";
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(RunTest, ClosingWhileTheWorkerShowsAMessageEndsTheRun) {
+    // The service refuses the picture; its message is a real dialog on the
+    // worker thread, owned by the main window.
+    service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic", "json": {"error_code": 17, "error_msg": "limit"}}])");
+    SetMessageSink(nullptr);
+    Settings().useHighQuality = 1;
+    DWORD start = 0;
+    {
+        Window w;
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        w.frame().AddImage(WritePicture(L"limit.png", "text"));
+        w.frame().RefreshIntakePage();
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        auto dialogShown = [] {
+            HWND d = FindWindowW(L"KovaOCRDialogClass", nullptr);
+            if (!d) d = FindWindowW(L"KovaOCRPlainDialogClass", nullptr);
+            return d && IsWindowVisible(d);
+        };
+        ASSERT_TRUE(Pump(20000, dialogShown)) << "no message was shown";
+        start = GetTickCount();
+    }  // the window goes while the message is open
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the message kept the program alive";
+    Pump(200);
+    EXPECT_EQ(FindWindowW(L"KovaOCRDialogClass", nullptr), nullptr);
+    EXPECT_EQ(FindWindowW(L"KovaOCRPlainDialogClass", nullptr), nullptr);
+}
+
+TEST_F(RunTest, BatchFilesComeInTheChosenFormatWithParagraphsJoined) {
+    Settings().outputFormat = 3;  // JSON
+    Settings().joinParagraphs = 1;
+    Window w;
+    RunPictures(w, {WritePicture(L"j1.png", "[10,10,400,20]Joined across\n[10,34,120,20]two lines."),
+                    WritePicture(L"j2.png", "plain")});
+    ASSERT_EQ(w.Page(), BatchPage);
+    std::wstring folder = out + L"\\识别结果";
+    EXPECT_EQ(FolderEntries(folder).size(), 2u);
+    std::string json = ReadFileBytes(folder + L"\\j1.png.json");
+    EXPECT_NE(json.find("\"text\":\"Joined across two lines.\\r\\n\""), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"text\":\"two lines.\",\"box\":{\"left\":10,\"top\":34,\"width\":120,\"height\":20}"),
+              std::string::npos)
+        << json;
+    EXPECT_FALSE(FileExists(folder + L"\\j1.png.txt"));
+
+    // Proof-reading a row opens its text; the edit never turns the JSON
+    // file into plain text.
+    std::vector<std::wstring> seen;
+    Plugins().proofread = [&](HWND, const std::wstring&, const std::wstring& text) {
+        seen.push_back(text);
+        return std::wstring(L"edited");
+    };
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    ASSERT_TRUE(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(0), L"btnDiff")->Activate());
+    EXPECT_EQ(seen, std::vector<std::wstring>{L"Joined across two lines.\r\n"});
+    EXPECT_EQ(ReadFileBytes(folder + L"\\j1.png.json"), json);
     EXPECT_TRUE(Messages().empty());
 }

@@ -85,8 +85,8 @@ TEST_F(ScannerTest, ChooserListsTheSourcesAndOpensTheOneConfirmed) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(opened, 2) << "the second source, as confirmed";
     EXPECT_EQ(w.Page(), BatchPage);
-    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::string>{NarrowAnsi(ScanFolder() + L"\\pic.jpg"),
-                                                             NarrowAnsi(ScanFolder() + L"\\pic1.jpg")}));
+    EXPECT_EQ(w.frame().jobPaths, (std::vector<std::wstring>{ScanFolder() + L"\\pic.jpg",
+                                                             ScanFolder() + L"\\pic1.jpg"}));
 }
 
 TEST_F(ScannerTest, TransferFailureMidBatchStillRecognisesThePagesStoredBeforeIt) {
@@ -127,14 +127,14 @@ TEST_F(ScannerTest, SourceWindowCancelledOrNoSourcesOrNoManagerLeaveTheListAlone
         PlugInScanner({c.manager ? ProgramFolder() + L"\\twain-dsm\\TWAINDSM.dll" : ProgramFolder() + L"\\none.dll"});
         {
             Window w;
-            const std::string listed = WritePicture(L"listed.png", "listed");
+            const std::wstring listed = WritePicture(L"listed.png", "listed");
             w.frame().AddImage(listed);
             auto chosen = WhenDialogAppears([](CSmallDialog& d) { ASSERT_TRUE(d.Find(L"btnYes")->Activate()); });
             ASSERT_TRUE(w.Click(L"ScannerPage"));
             Pump(1500);
             EXPECT_EQ(*chosen, c.chooser);
             EXPECT_FALSE(w.frame().IsBusy());
-            EXPECT_EQ(w.frame().jobPaths, std::vector<std::string>{listed}) << "nothing handed over";
+            EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{listed}) << "nothing handed over";
             if (*c.message) {
                 ASSERT_EQ(Messages().size(), 1u);
                 EXPECT_EQ(Messages()[0].key, c.message);

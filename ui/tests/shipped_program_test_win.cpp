@@ -76,7 +76,7 @@ void Record(CPaintManagerUI& pm, CControlUI* root, std::initializer_list<const w
 
 // The program's main window built in this process from the same skin folder
 // and put into each state: the same layout code gives the same positions.
-Layout ProbeLayout(const std::string& picture, const std::wstring& settingsFile) {
+Layout ProbeLayout(const std::wstring& picture, const std::wstring& settingsFile) {
     Layout layout;
     Settings() = AppSettings{};
     Settings().filePath = settingsFile;
@@ -362,7 +362,7 @@ protected:
 TEST_F(ShippedProgramTest, RecognisesAPictureAndReachesEveryPlugIn) {
     std::wstring picture = profile.path(L"hello.bmp");
     ASSERT_TRUE(DrawTextPicture(picture, L"HELLO 2026"));
-    Layout layout = ProbeLayout(NarrowAnsi(picture), profile.path(L"probe.ini"));
+    Layout layout = ProbeLayout(picture, profile.path(L"probe.ini"));
     ASSERT_FALSE(HasFailure()) << "the layout probe failed";
     ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "the layout probe's window is still there";
     ASSERT_NO_FATAL_FAILURE(Install());

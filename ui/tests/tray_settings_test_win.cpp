@@ -383,3 +383,23 @@ TEST_F(TraySettingsTest, CopyingHintIsShownOnceAndClosedByClass) {
     Pump(2000, [] { return !FindWindowW(L"KovaOCRCopyDialogClass", nullptr); });
     EXPECT_EQ(FindWindowW(L"KovaOCRCopyDialogClass", nullptr), nullptr);
 }
+
+TEST_F(TraySettingsTest, ResultFileFormatAndParagraphsAreChosenInTheSettings) {
+    Settings().outputFormat = 3;
+    Settings().joinParagraphs = 0;
+    Window w;
+    int shown = -1;
+    InSettings(w, [&](CSmallDialog& d) {
+        auto* combo = static_cast<toolkit::CComboUI*>(d.Find(L"comboOutputFormat")->GetInterface(L"Combo"));
+        shown = combo->GetCurSel();
+        EXPECT_FALSE(d.IsChecked(L"optJoinParagraphs"));
+        ASSERT_TRUE(d.Find(L"optJoinParagraphs")->Activate());
+        combo->SelectItem(4, true);
+        EXPECT_EQ(ReadIni(L"OutputFormat"), L"4");
+        EXPECT_EQ(ReadIni(L"JoinParagraphs"), L"1");
+        PostMessageW(d.GetHWND(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(Settings().outputFormat, 4);
+    EXPECT_EQ(Settings().joinParagraphs, 1);
+}

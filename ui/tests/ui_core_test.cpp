@@ -2,6 +2,7 @@
 // texts, the free-name rule and the settings values.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "intake_rules.h"
@@ -83,24 +84,24 @@ TEST(Navigation, LeavingTheResultPages) {
 }
 
 TEST(RunPlan, WhereAFinishedPictureStands) {
-    std::vector<std::string> three{"C:\\p\\a.png", "C:\\p\\b.jpg", "C:\\p\\c.bmp"};
-    ResultPlan first = PlanResult(three, "C:\\p\\a.png", PicOcr, false, 0);
+    std::vector<std::wstring> three{L"C:\\p\\a.png", L"C:\\p\\b.jpg", L"C:\\p\\c.bmp"};
+    ResultPlan first = PlanResult(three, L"C:\\p\\a.png", PicOcr, false, 0);
     EXPECT_EQ(first.finished, 1u);
     EXPECT_FALSE(first.complete);
     EXPECT_TRUE(first.batchText);
     EXPECT_FALSE(first.listBatch);
 
-    ResultPlan last = PlanResult(three, "C:\\p\\c.bmp", PicOcr, false, 2);
+    ResultPlan last = PlanResult(three, L"C:\\p\\c.bmp", PicOcr, false, 2);
     EXPECT_TRUE(last.complete);
     EXPECT_TRUE(last.listBatch);
     EXPECT_FALSE(last.showResultPage);
     EXPECT_FALSE(last.finishMerged);
 
-    ResultPlan merged = PlanResult(three, "C:\\p\\c.bmp", PicOcr, true, 2);
+    ResultPlan merged = PlanResult(three, L"C:\\p\\c.bmp", PicOcr, true, 2);
     EXPECT_TRUE(merged.finishMerged);
     EXPECT_FALSE(merged.listBatch);
 
-    ResultPlan single = PlanResult({"x.png"}, "x.png", BankCardOcr, false, 0);
+    ResultPlan single = PlanResult({L"x.png"}, L"x.png", BankCardOcr, false, 0);
     EXPECT_TRUE(single.complete);
     EXPECT_TRUE(single.showResultPage);
     EXPECT_FALSE(single.batchText);  // one picture: nothing goes to disk
@@ -109,8 +110,8 @@ TEST(RunPlan, WhereAFinishedPictureStands) {
 TEST(RunPlan, DuplicatesAndIdentityCards) {
     // The same picture twice, also last: each answer counts for its own place
     // and the last one completes the run.
-    for (const std::vector<std::string>& dup : {std::vector<std::string>{"a.png", "a.png", "b.png"},
-                                                std::vector<std::string>{"a.png", "b.png", "a.png"}}) {
+    for (const std::vector<std::wstring>& dup : {std::vector<std::wstring>{L"a.png", L"a.png", L"b.png"},
+                                                std::vector<std::wstring>{L"a.png", L"b.png", L"a.png"}}) {
         for (size_t delivered = 0; delivered < dup.size(); ++delivered) {
             ResultPlan plan = PlanResult(dup, dup[delivered], PicOcr, false, delivered);
             EXPECT_EQ(plan.finished, delivered + 1) << dup[2] << delivered;
@@ -119,16 +120,16 @@ TEST(RunPlan, DuplicatesAndIdentityCards) {
     }
 
     // An identity-card run answers once, whatever path it names.
-    ResultPlan card = PlanResult({"front.jpg", "front.jpg"}, "front.jpg", IdCardOcr, false, 0);
+    ResultPlan card = PlanResult({L"front.jpg", L"front.jpg"}, L"front.jpg", IdCardOcr, false, 0);
     EXPECT_TRUE(card.complete);
     EXPECT_TRUE(card.showResultPage);
     EXPECT_FALSE(card.batchText);
 
     // An answer out of order is placed by its path; a path the list does not
     // hold ends the run rather than leaving it busy.
-    std::vector<std::string> three{"a.png", "b.png", "c.png"};
-    EXPECT_EQ(PlanResult(three, "b.png", PicOcr, false, 0).finished, 2u);
-    EXPECT_TRUE(PlanResult(three, "elsewhere.png", PicOcr, false, 0).complete);
+    std::vector<std::wstring> three{L"a.png", L"b.png", L"c.png"};
+    EXPECT_EQ(PlanResult(three, L"b.png", PicOcr, false, 0).finished, 2u);
+    EXPECT_TRUE(PlanResult(three, L"elsewhere.png", PicOcr, false, 0).complete);
 }
 
 TEST(RunPlan, BatchTextFileNames) {
@@ -180,6 +181,97 @@ TEST(IntakeRules, OpenDialogSelections) {
     EXPECT_EQ(SelectedFiles(cut, std::size(cut), 2), (V{L"C\\ab"}));
     EXPECT_TRUE(SelectedFiles(single, std::size(single), 0).empty());
     EXPECT_TRUE(SelectedFiles(single, std::size(single), 99).empty());
+}
+
+TEST(IntakeRules, NaturalNameOrder) {
+    // Each name comes before the next.
+    const wchar_t* ordered[] = {L"1.png", L"02.png", L"2.png", L"10.png", L"a.png", L"B.png", L"b.png",
+                                L"b2.png", L"b10.png", L"b10a.png", L"page 9.png", L"page 10.png",
+                                L"x99999999999999999999999.png", L"x100000000000000000000000.png", L"照片.png"};
+    for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        EXPECT_TRUE(NaturalNameLess(ordered[i], ordered[i + 1])) << i;
+        EXPECT_FALSE(NaturalNameLess(ordered[i + 1], ordered[i])) << i;
+    }
+    EXPECT_FALSE(NaturalNameLess(L"a.png", L"a.png"));
+}
+
+namespace {
+
+// A folder tree in memory: folder path -> its entries; folders not in the
+// map cannot be read.
+struct FakeTree {
+    std::map<std::wstring, std::vector<FolderEntry>> folders;
+    std::vector<std::wstring> listed;  // the folders asked for, in order
+    FolderLister Lister() {
+        return [this](const std::wstring& folder, std::vector<FolderEntry>& entries) {
+            listed.push_back(folder);
+            auto found = folders.find(folder);
+            if (found == folders.end()) return false;
+            entries = found->second;
+            return true;
+        };
+    }
+};
+
+}  // namespace
+
+TEST(IntakeRules, FolderPicturesInNameOrderAndBelow) {
+    FakeTree tree;
+    tree.folders[L"D:\\scans"] = {{L"10.png"}, {L"sub 2", true}, {L"notes.txt"}, {L"2.JPG"}, {L"sub 10", true},
+                                  {L".", true}, {L"..", true}, {L"locked", true}, {L"1.bmp"}};
+    tree.folders[L"D:\\scans\\sub 2"] = {{L"b.png"}, {L"a.jpeg"}};
+    tree.folders[L"D:\\scans\\sub 10"] = {{L"café ü.png"}};
+    FolderPictures found = CollectFolderPictures(L"D:\\scans", tree.Lister());
+    EXPECT_EQ(found.pictures, (std::vector<std::wstring>{L"D:\\scans\\1.bmp", L"D:\\scans\\2.JPG", L"D:\\scans\\10.png",
+                                                         L"D:\\scans\\sub 2\\a.jpeg", L"D:\\scans\\sub 2\\b.png",
+                                                         L"D:\\scans\\sub 10\\café ü.png"}));
+    EXPECT_EQ(found.leftOut, 0u);
+    EXPECT_FALSE(found.walkCut);
+    // "." and ".." are never followed; an unreadable folder is skipped.
+    EXPECT_EQ(tree.listed, (std::vector<std::wstring>{L"D:\\scans", L"D:\\scans\\locked", L"D:\\scans\\sub 2",
+                                                      L"D:\\scans\\sub 10"}));
+
+    // A drive root keeps a single separator; an unreadable folder gives nothing.
+    tree.folders[L"E:\\"] = {{L"a.png"}};
+    EXPECT_EQ(CollectFolderPictures(L"E:\\", tree.Lister()).pictures, std::vector<std::wstring>{L"E:\\a.png"});
+    EXPECT_TRUE(CollectFolderPictures(L"F:\\gone", tree.Lister()).pictures.empty());
+}
+
+TEST(IntakeRules, FolderLimits) {
+    // A chain of folders, each holding three pictures and the next folder.
+    FakeTree tree;
+    std::wstring folder = L"C:\\deep";
+    for (int level = 0; level < 12; ++level) {
+        tree.folders[folder] = {{L"p1.png"}, {L"p2.png"}, {L"p3.png"}, {L"next", true}};
+        folder += L"\\next";
+    }
+    struct Case {
+        const char* name;
+        FolderLimits limits;
+        size_t alreadyTaken;
+        size_t pictures, leftOut;
+        bool walkCut;
+        std::wstring last;
+    } cases[] = {
+        // Depth 2: the folder and two levels below; the third level is not looked into.
+        {"depth", {100, 2, 1000}, 0, 9, 0, true, L"C:\\deep\\next\\next\\p3.png"},
+        // Five pictures at most: the rest of the tree (within the depth) is counted as left out.
+        {"count", {5, 2, 1000}, 0, 5, 4, true, L"C:\\deep\\next\\p2.png"},
+        // Pictures taken from an earlier folder of the same drop count too.
+        {"shared count", {5, 1, 1000}, 4, 1, 5, true, L"C:\\deep\\p1.png"},
+        // Twelve levels within every limit: all 36 pictures, nothing cut.
+        {"all", {1000, 20, 1000}, 0, 36, 0, false, folder.substr(0, folder.size() - 5) + L"\\p3.png"},
+        // The entry budget ends the walk: the first folder's four entries fit, the second's do not.
+        {"entries", {1000, 20, 6}, 0, 3, 0, true, L"C:\\deep\\p3.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderPictures found = CollectFolderPictures(L"C:\\deep", tree.Lister(), c.alreadyTaken, c.limits);
+        ASSERT_EQ(found.pictures.size(), c.pictures);
+        EXPECT_EQ(found.pictures.back(), c.last);
+        EXPECT_EQ(found.leftOut, c.leftOut);
+        EXPECT_EQ(found.walkCut, c.walkCut);
+    }
 }
 
 TEST(IntakeRules, FileIconsAndSizeTexts) {

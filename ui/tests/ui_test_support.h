@@ -35,10 +35,10 @@ std::vector<ShellCall>& ShellCalls();
 // The value the recorded shell "opens" with (above 32 succeeds).
 void SetShellResult(INT_PTR result);
 
-// An ANSI path under the profile folder holding bytes.
-std::string WritePicture(const std::wstring& relative, const std::string& bytes);
-// A PNG of the given size under the profile folder (ANSI path).
-std::string WritePng(const std::wstring& relative, int width, int height);
+// A path under the profile folder holding bytes.
+std::wstring WritePicture(const std::wstring& relative, const std::string& bytes);
+// A PNG of the given size under the profile folder.
+std::wstring WritePng(const std::wstring& relative, int width, int height);
 std::wstring ReadIni(const wchar_t* key);  // General/key of config.ini, empty when missing
 
 // The real main window, created like the program creates it, and closed

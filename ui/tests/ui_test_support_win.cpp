@@ -44,6 +44,9 @@ const texttable::Records kTexts = {
     {"AddPicM", "已添加 %d 张图片"},
     {"OCRNone", "未识别到文字。"},
     {"DefaultError", "服务出错"},
+    {"CaptureCopied", "截图文字已复制"},
+    {"CaptureNoText", "截图中没有文字"},
+    {"CaptureFailed", "截图识别失败"},
 };
 const texttable::Records kMessages = {
     {"Title", "提示"},
@@ -59,6 +62,12 @@ const texttable::Records kMessages = {
     {"ReadTextFailed", "无法读取：%s"},
     {"EditNotSaved", "修改未保存：%s"},
     {"MergeStopped", "在“%s”处停止。"},
+    {"FolderPicturesAdded", "已从文件夹添加 %d 张图片。"},
+    {"FolderPicturesLeftOut", "已从文件夹添加 %d 张图片，另有 %d 张超出每次最多 %d 张的上限，没有添加。"},
+    {"FolderNoPictures", "文件夹中没有可识别的图片。"},
+    {"FolderNotAllSearched", "只查看了 %d 层子文件夹。"},
+    {"PasteNoPicture", "剪贴板中没有图片。"},
+    {"PasteSaveFailed", "图片无法保存到 %s。"},
 };
 
 void WriteTextTable(const std::wstring& file) {
@@ -189,18 +198,18 @@ void ResetWorld() {
     };
 }
 
-std::string WritePicture(const std::wstring& relative, const std::string& bytes) {
+std::wstring WritePicture(const std::wstring& relative, const std::string& bytes) {
     std::wstring path = Profile().path(relative);
     EXPECT_TRUE(WriteFileBytes(path, bytes));
-    return NarrowAnsi(path);
+    return path;
 }
 
-std::string WritePng(const std::wstring& relative, int width, int height) {
+std::wstring WritePng(const std::wstring& relative, int width, int height) {
     std::wstring path = Profile().path(relative);
     Gdiplus::Bitmap bitmap(width, height, PixelFormat24bppRGB);
     CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
     EXPECT_EQ(bitmap.Save(path.c_str(), &png, nullptr), Gdiplus::Ok);
-    return NarrowAnsi(path);
+    return path;
 }
 
 std::wstring ReadIni(const wchar_t* key) {

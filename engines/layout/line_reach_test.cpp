@@ -1,5 +1,6 @@
 // Line regions widened to the characters the analysis left beside them.
 #include "layout/line_reach.h"
+#include "layout/tests_bit_page.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,7 @@ using kova::layout::ReachLineEnds;
 
 namespace {
 
-struct Page {
-    int width, height, stride;
-    std::vector<uint8_t> bits;
-    std::vector<uint8_t*> rows;
-    Page(int w, int h) : width(w), height(h), stride((w + 7) / 8), bits(size_t(stride) * h) {
-        for (int y = 0; y < h; ++y) rows.push_back(&bits[size_t(y) * stride]);
-    }
-    void Fill(int l, int t, int r, int b) {
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) rows[y][x >> 3] |= 0x80 >> (x & 7);
-    }
-    // 20-pixel "characters" (two bars and a stem), 4 pixels apart, from x = l.
-    void Text(int l, int t, int chars) {
-        for (int i = 0; i < chars; ++i) {
-            int x = l + i * 24;
-            Fill(x, t, x + 20, t + 3), Fill(x, t + 17, x + 20, t + 20), Fill(x + 8, t, x + 11, t + 20);
-        }
-    }
-    BitPage View() const { return BitPage{rows.data(), width, height}; }
-};
+using Page = kova::layout::test_pages::TestPage;
 
 void ExpectBlock(const Block& got, const Block& want) {
     EXPECT_EQ(got.left, want.left);

@@ -1,4 +1,5 @@
 #include "layout/xy_cut.h"
+#include "layout/tests_bit_page.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,9 @@ using kova::layout::CutPage;
 
 namespace {
 
-struct Page {
-    int width, height, stride;
-    std::vector<uint8_t> bits;
-    std::vector<uint8_t*> rows;
-    Page(int w, int h) : width(w), height(h), stride((w + 7) / 8), bits(size_t(stride) * h) {
-        for (int y = 0; y < h; ++y) rows.push_back(&bits[size_t(y) * stride]);
-    }
-    void Fill(int l, int t, int r, int b) {
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) rows[y][x >> 3] |= 0x80 >> (x & 7);
-    }
-    // A line of 20-pixel "characters" (two bars and a stem each), 4 pixels apart.
-    void Text(int l, int t, int chars) {
-        for (int i = 0; i < chars; ++i) {
-            int x = l + i * 24;
-            Fill(x, t, x + 20, t + 3);
-            Fill(x, t + 17, x + 20, t + 20);
-            Fill(x + 8, t, x + 11, t + 20);
-        }
-    }
-    std::vector<Block> Cut() { return CutPage(BitPage{rows.data(), width, height}, Block{0, 0, width, height}, 1024); }
+struct Page : kova::layout::test_pages::TestPage {
+    using TestPage::TestPage;
+    std::vector<Block> Cut() { return CutPage(View(), Block{0, 0, width, height}, 1024); }
 };
 
 }  // namespace

@@ -11,14 +11,6 @@ namespace {
 // short name); more go to the engines with Latin models.
 constexpr int kLatinLetters = 20;
 
-GreyImage Cut(const GreyImage& picture, int left, int top, int right, int bottom) {
-    GreyImage out(right - left, bottom - top);
-    for (int y = top; y < bottom; ++y)
-        std::copy_n(picture.pixels.begin() + (ptrdiff_t(y) * picture.width + left), right - left,
-                    out.pixels.begin() + ptrdiff_t(y - top) * out.width);
-    return out;
-}
-
 }  // namespace
 
 bool ReadCell(NeuralReader& reader, const GreyImage& cell, std::vector<ReadLine>& lines, CellVerdict& verdict,

@@ -55,6 +55,11 @@ void Log(const std::string& message) {
 }
 
 // The page as grey: the program's grey copy when it offers one, else the bits.
+// A job the driver filled in: its output and every callback set.
+bool JobComplete(const RegionJob* job) {
+    return job && job->output && job->onCharacter && job->onNewLine && job->onSpaces && job->onProgress && job->rows;
+}
+
 GreyImage PageOf(const RegionJob& job) {
     GreyImage page;
     auto greyFor = reinterpret_cast<GreyPageForFn>(
@@ -167,9 +172,7 @@ static bool ReaderReady() {
 }
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
-    if (!job || !job->output || !job->onCharacter || !job->onNewLine || !job->onSpaces || !job->onProgress ||
-        !job->rows)
-        return 17;
+    if (!JobComplete(job)) return 17;
     if (!ReaderReady()) return kNeuralDeclined;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;
@@ -195,9 +198,7 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegionEx(RegionJob* job, int, int) { return RecogOneRegion(job); }
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogTextLines(RegionJob* job) {
-    if (!job || !job->output || !job->onCharacter || !job->onNewLine || !job->onSpaces || !job->onProgress ||
-        !job->rows)
-        return 17;
+    if (!JobComplete(job)) return 17;
     if (!ReaderReady()) return kNeuralDeclined;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;

@@ -133,4 +133,12 @@ GreyImage Columns(const GreyImage& image, int left, int right) {
     return out;
 }
 
+GreyImage Cut(const GreyImage& picture, int left, int top, int right, int bottom) {
+    GreyImage out(right - left, bottom - top);
+    for (int y = top; y < bottom; ++y)
+        std::copy_n(picture.pixels.begin() + (ptrdiff_t(y) * picture.width + left), right - left,
+                    out.pixels.begin() + ptrdiff_t(y - top) * out.width);
+    return out;
+}
+
 }  // namespace kova::neural

@@ -57,4 +57,7 @@ Tensor LineTensor(const GreyImage& line, int height, int minWidth, int maxWidth,
 std::vector<int> LinePieceStarts(const GreyImage& line, int maxPieceWidth);
 GreyImage Columns(const GreyImage& image, int left, int right);
 
+// The rectangle [left, right) × [top, bottom) of `picture`, which must hold it.
+GreyImage Cut(const GreyImage& picture, int left, int top, int right, int bottom);
+
 }  // namespace kova::neural

@@ -19,14 +19,6 @@ bool ReadText(const std::string& path, std::string& text) {
     return true;
 }
 
-GreyImage Cut(const GreyImage& picture, int left, int top, int right, int bottom) {
-    GreyImage out(right - left, bottom - top);
-    for (int y = top; y < bottom; ++y)
-        std::copy_n(picture.pixels.begin() + (ptrdiff_t(y) * picture.width + left), right - left,
-                    out.pixels.begin() + ptrdiff_t(y - top) * out.width);
-    return out;
-}
-
 bool IsLatinLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
 }  // namespace

@@ -309,8 +309,10 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     ASSERT_TRUE(WaitFor([&] { return InstalledVersion() == L"1.0.1.0"; }, 300000)) << "not updated";
     ASSERT_TRUE(WaitFor([] { return MainWindow() != nullptr; }, 60000)) << "the program did not come back";
     // Back at the new version, nothing is offered again and the installer is gone.
+    // The installer is deleted and then the flag cleared: wait for both.
     EXPECT_TRUE(WaitFor([&] { return !FileExists(downloaded_); }, 10000));
-    EXPECT_EQ(Setting(L"Main", L"HasNewInstaller"), 0);
+    EXPECT_TRUE(WaitFor([&] { return Setting(L"Main", L"HasNewInstaller") == 0; }, 10000))
+        << "the flag of the installed update stayed set";
     EXPECT_FALSE(VisibleDialog());
     ASSERT_TRUE(CloseProgram());
 

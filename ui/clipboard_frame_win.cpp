@@ -65,9 +65,7 @@ void CMainFrame::PasteClipboardPictures(bool recognise) {
         ::ShowWindow(hwnd_, SW_SHOW);
         if (IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
         if (page == ResultPage || page == BatchPage) LeaveResultPages();
-        jobPaths.clear();
-        fileTextMap.clear();
-        unsavedTexts.clear();
+        ForgetPictures();
     }
     const size_t before = jobPaths.size();
     AddPictures(paths);

@@ -10,6 +10,7 @@
 #include "app/app_settings.h"
 #include "app/message_box.h"
 #include "app/text_table.h"
+#include "folder_dialog.h"
 #include "image_shrink.h"
 #include "intake_rules.h"
 #include "main_frame.h"
@@ -124,6 +125,19 @@ void CMainFrame::OpenPictures() {
     RefreshIntakePage();
 }
 
+void CMainFrame::OpenPictureFolder() {
+    std::wstring folder;
+    bool chosen = AskForFolder(hwnd_, {LookupText(L"AddFolderTitle"), LookupText(L"AddFolderOk")}, folder);
+    // The hotkey or the tray can start a run while the dialog is open; its
+    // results are matched against the list, which must stay as it is.
+    if (IsBusy()) {
+        if (chosen) ShakeWindow(3);
+        return;
+    }
+    if (chosen) AddPictures({folder});
+    RefreshIntakePage();
+}
+
 void CMainFrame::ChooseCardPicture(bool front) {
     std::vector<wchar_t> buffer(kCardBuffer, L'\0');
     WORD offset = 0;
@@ -144,9 +158,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         DragFinish(drop);
         return;
     }
-    jobPaths.clear();
-    fileTextMap.clear();
-    unsavedTexts.clear();
+    ForgetPictures();
     if (mode == IdCardOcr) {
         DragFinish(drop);
         ShakeWindow(3);
@@ -196,18 +208,18 @@ void CMainFrame::RefreshIntakePage() {
         if (CControlUI* icon = Find(L"addFileIcon")) icon->SetBkImage(FileIconImage(n));
         if (n == 1) SetText(L"addFileText", FormatText(LookupText(L"AddPic1"), {FileNamePart(jobPaths[0])}));
         else SetText(L"addFileText", FormatText(LookupText(L"AddPicM"), {(long long)n}));
-        SetVisible(L"buttonAddPic", false);
+        ShowAddButtons(false);
         SetVisible(L"buttonOCR", true);
         return;
     }
     SetVisible(L"LayoutAddPic1", true);
     SetVisible(L"LayoutAddPic2", false);
     if (mode == IdCardOcr) {
-        SetVisible(L"buttonAddPic", false);
+        ShowAddButtons(false);
         SetVisible(L"buttonOCR", true);
         SetEnabled(L"buttonOCR", true);
     } else {
-        SetVisible(L"buttonAddPic", true);
+        ShowAddButtons(true);
         SetVisible(L"buttonOCR", false);
     }
 }

@@ -55,6 +55,9 @@ public:
     // how many were left over the limit. The caller refreshes the page.
     void AddPictures(const std::vector<std::wstring>& paths);
     void OpenPictures();
+    // "buttonAddFolder": the folder picker; the chosen folder is added like
+    // a dropped one, after the pictures already listed.
+    void OpenPictureFolder();
     void ChooseCardPicture(bool front);
     void OnDropFiles(HDROP drop);
     void RefreshIntakePage();
@@ -130,6 +133,14 @@ private:
     void SetText(const wchar_t* name, const std::wstring& text);
     void SetVisible(const wchar_t* name, bool visible);
     void SetEnabled(const wchar_t* name, bool enabled);
+    // The two add buttons below the intake page ("buttonAddPic" and
+    // "buttonAddFolder") are shown and hidden together.
+    void ShowAddButtons(bool shown);
+    // Empties the list with the texts its rows open.
+    void ForgetPictures();
+    // Empties both identity-card slots and puts the intake page back to its
+    // identity-card look.
+    void EmptyCardSlots();
     void SetProgressText(size_t index, size_t total);
     std::wstring ResultText(const OcrResult& result, OcrRequestType runType);
     // In the format of the settings when the result is given, else as text.

@@ -230,6 +230,8 @@ void CMainFrame::OnClick(TNotifyUI& msg) {
         LeaveResultPages();
     } else if (name == L"titleLogo" || name == L"buttonAddPic") {
         OpenPictures();
+    } else if (name == L"buttonAddFolder") {
+        OpenPictureFolder();
     } else if (name == L"buttonOCR") {
         StartRecognition();
     } else if (name == L"cancleFiles") {
@@ -276,6 +278,11 @@ void CMainFrame::SetEnabled(const wchar_t* name, bool enabled) {
     if (CControlUI* c = Find(name)) c->SetEnabled(enabled);
 }
 
+void CMainFrame::ShowAddButtons(bool shown) {
+    SetVisible(L"buttonAddPic", shown);
+    SetVisible(L"buttonAddFolder", shown);
+}
+
 int CMainFrame::CurrentPage() const {
     auto* tab = static_cast<CTabLayoutUI*>(Find(L"tabMain") ? Find(L"tabMain")->GetInterface(L"TabLayout") : nullptr);
     return tab ? tab->GetCurSel() : -1;
@@ -290,13 +297,13 @@ void CMainFrame::SetUpIntakePage() {
     auto* inner = static_cast<CTabLayoutUI*>(Find(L"tabAddPic") ? Find(L"tabAddPic")->GetInterface(L"TabLayout") : nullptr);
     if (mode == IdCardOcr) {
         if (inner) inner->SelectItem(1);
-        SetVisible(L"buttonAddPic", false);
+        ShowAddButtons(false);
         SetVisible(L"buttonOCR", true);
         if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetVisible(true);
         return;
     }
     if (inner) inner->SelectItem(0);
-    SetVisible(L"buttonAddPic", true);
+    ShowAddButtons(true);
     SetVisible(L"buttonOCR", false);
     IntakeLook look = IntakeLookFor(mode);
     if (CControlUI* logo = Find(L"titleLogo"))
@@ -320,19 +327,8 @@ void CMainFrame::LeaveResultPages() {
         if (auto* list = static_cast<CListUI*>(Find(L"listFiles") ? Find(L"listFiles")->GetInterface(L"List") : nullptr))
             list->RemoveAll();
     }
-    fileTextMap.clear();
-    unsavedTexts.clear();
-    jobPaths.clear();
-    if (mode == IdCardOcr) {
-        idCardFront.clear();
-        idCardBack.clear();
-        RefreshCardSlot(true);
-        RefreshCardSlot(false);
-        SetVisible(L"buttonAddPic", false);
-        SetVisible(L"buttonOCR", true);
-        SetEnabled(L"buttonOCR", true);
-        if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetVisible(true);
-    }
+    ForgetPictures();
+    if (mode == IdCardOcr) EmptyCardSlots();
     int page = PageAfterResults(mode);
     if (page != kStayOnPage) ShowPage(page);
     RefreshIntakePage();
@@ -340,10 +336,25 @@ void CMainFrame::LeaveResultPages() {
 
 void CMainFrame::EmptyPictureList() {
     if (jobPaths.empty()) return;
+    ForgetPictures();
+    RefreshIntakePage();
+}
+
+void CMainFrame::ForgetPictures() {
     jobPaths.clear();
     fileTextMap.clear();
     unsavedTexts.clear();
-    RefreshIntakePage();
+}
+
+void CMainFrame::EmptyCardSlots() {
+    idCardFront.clear();
+    idCardBack.clear();
+    RefreshCardSlot(true);
+    RefreshCardSlot(false);
+    ShowAddButtons(false);
+    SetVisible(L"buttonOCR", true);
+    SetEnabled(L"buttonOCR", true);
+    if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetVisible(true);
 }
 
 void CMainFrame::StartAnimation() {

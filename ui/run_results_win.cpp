@@ -78,9 +78,7 @@ void CMainFrame::StartRecognition() {
             ShowMessage(L"NoIdcardFront", hwnd_, 64);
             return;
         }
-        jobPaths.clear();
-        fileTextMap.clear();
-        unsavedTexts.clear();
+        ForgetPictures();
         AddImage(idCardFront);
         if (!idCardBack.empty()) AddImage(idCardBack);
         RefreshIntakePage();
@@ -203,18 +201,9 @@ void CMainFrame::EndRunEarly(const std::wstring& picture) {
     SetEnabled(L"buttonOCR", true);
     if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetEnabled(true);
     SetVisible(L"cancleFiles", true);
-    jobPaths.clear();
-    fileTextMap.clear();
-    unsavedTexts.clear();
+    ForgetPictures();
     RefreshIntakePage();
-    if (mode == IdCardOcr) {
-        idCardFront.clear();
-        idCardBack.clear();
-        RefreshCardSlot(true);
-        RefreshCardSlot(false);
-        SetVisible(L"buttonAddPic", false);
-        SetVisible(L"buttonOCR", true);
-    }
+    if (mode == IdCardOcr) EmptyCardSlots();
     std::wstring key;
     key.swap(runner.errorKey);
     if (!key.empty()) ShowMessage(key.c_str(), hwnd_, 64);

@@ -51,7 +51,7 @@ TEST(SkinLayouts, ControlNamesTheProgramUses) {
                        // pages, through the includes
                        L"Pic-OCR", L"Screenshot-OCR", L"Licensen-OCR", L"ScannerPage", L"Back", L"tabAddPic",
                        L"titleLogo", L"titleLicense", L"LayoutAddPic1", L"LayoutAddPic2", L"addFileIcon",
-                       L"scanAni", L"addFileText", L"cancleFiles", L"buttonAddPic", L"buttonOCR",
+                       L"scanAni", L"addFileText", L"cancleFiles", L"buttonAddPic", L"buttonAddFolder", L"buttonOCR",
                        L"addIdcardFront", L"addIdcardFrontI", L"addIdcardBack", L"addIdcardBackI",
                        L"IdcardFrontOk", L"IdcardBackOk", L"titleIdcardFront", L"titleIdcardBack", L"IdCardOCR",
                        L"BankCardOCR", L"DrivingOCR", L"VehicleOCR", L"PassportOCR", L"ReceiptOCR", L"BusinessOCR",

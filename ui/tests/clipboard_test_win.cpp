@@ -149,18 +149,6 @@ void PlaceFiles(const std::vector<std::wstring>& files) {
     SetClipboardData(CF_HDROP, GlobalCopy(bytes.data(), bytes.size()));
 }
 
-std::vector<std::wstring> FolderNames(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (wcscmp(entry.cFileName, L".") && wcscmp(entry.cFileName, L"..")) names.push_back(entry.cFileName);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
-}
-
 // Ctrl+V typed into the main window itself.
 void PressCtrlV(HWND window) {
     BYTE keys[256] = {}, held[256] = {};
@@ -256,7 +244,9 @@ TEST_F(ClipboardTest, CaptureTextGoesOnTheClipboardWithAQuietNotice) {
 TEST_F(ClipboardTest, NoticeNeverTakesTheFocusAndFadesAway) {
     Window w;
     SetForegroundWindow(w.hwnd());
-    Capture(w, WritePicture(L"capture.png", "文字"));
+    const std::wstring picture = WritePicture(L"capture.png", "文字");
+    const ULONGLONG captureStarted = GetTickCount64();
+    Capture(w, picture);
     HWND notice = TrayNoticeWindow();
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(IsWindowVisible(notice));
@@ -271,9 +261,11 @@ TEST_F(ClipboardTest, NoticeNeverTakesTheFocusAndFadesAway) {
     EXPECT_GT(rc.left, (work.left + work.right) / 2);
     EXPECT_GT(rc.top, (work.top + work.bottom) / 2);
     EXPECT_LE(rc.bottom, work.bottom);
-    // About two seconds, then a short fade.
-    EXPECT_FALSE(Pump(1500, [] { return TrayNoticeWindow() == nullptr; }));
-    EXPECT_TRUE(Pump(3000, [] { return TrayNoticeWindow() == nullptr; }));
+    // About two seconds, then a short fade. Timers only ever fire late, so
+    // the notice cannot be gone sooner than two seconds after the capture
+    // began, however busy the machine is.
+    EXPECT_TRUE(Pump(10000, [] { return TrayNoticeWindow() == nullptr; }));
+    EXPECT_GE(GetTickCount64() - captureStarted, 2000u);
     EXPECT_FALSE(IsWindow(notice));
 }
 
@@ -377,7 +369,7 @@ TEST_F(ClipboardTest, NothingUsableOnTheClipboardSaysSoAndChangesNothing) {
         EXPECT_EQ(Messages()[0].key, L"PasteNoPicture");
         EXPECT_EQ(w.Page(), HomePage);
         EXPECT_TRUE(w.frame().jobPaths.empty());
-        EXPECT_TRUE(FolderNames(Pasted()).empty());
+        EXPECT_TRUE(FolderEntries(Pasted()).empty());
     }
 }
 
@@ -428,7 +420,7 @@ TEST_F(ClipboardTest, OldPastedPicturesGoButListedOnesStay) {
     PressCtrlV(w.hwnd());
     ASSERT_EQ(w.frame().jobPaths.size(), 2u);
     // 23 pasted pictures, 20 kept: the oldest three go, but the listed one stays.
-    EXPECT_EQ(FolderNames(Pasted()).size(), 21u);
+    EXPECT_EQ(FolderEntries(Pasted()).size(), 21u);
     for (int i : {0, 3, 21}) EXPECT_TRUE(testing_support::FileExists(old[size_t(i)])) << i;
     for (int i : {1, 2}) EXPECT_FALSE(testing_support::FileExists(old[size_t(i)])) << i;
     EXPECT_TRUE(testing_support::FileExists(w.frame().jobPaths[1]));

@@ -1,5 +1,6 @@
-// Bringing pictures in: drops on each page and mode, the intake page texts,
-// shrinking oversized pictures and the batch list's size column.
+// Bringing pictures in: drops on each page and mode, the open and folder
+// dialogs, the intake page texts, shrinking oversized pictures and the batch
+// list's size column.
 #include <objidl.h>
 #include <gdiplus.h>
 
@@ -36,6 +37,7 @@ TEST_F(IntakeTest, DropOnTheHomePageSwitchesToPictureMode) {
     EXPECT_FALSE(w.Visible(L"LayoutAddPic1"));
     EXPECT_TRUE(w.Visible(L"buttonOCR"));
     EXPECT_FALSE(w.Visible(L"buttonAddPic"));
+    EXPECT_FALSE(w.Visible(L"buttonAddFolder"));
 
     // A drop replaces the list; a gif alone empties it and shakes the window.
     EXPECT_GT(Drop(w.hwnd(), {P(L"skip.gif")}), 4);
@@ -104,6 +106,7 @@ TEST_F(IntakeTest, IntakePageFollowsTheList) {
     EXPECT_TRUE(w.Visible(L"LayoutAddPic1"));
     EXPECT_FALSE(w.Visible(L"LayoutAddPic2"));
     EXPECT_TRUE(w.Visible(L"buttonAddPic"));
+    EXPECT_TRUE(w.Visible(L"buttonAddFolder"));
 }
 
 TEST_F(IntakeTest, OversizedPicturesAreListedAsTheirShrunkCopy) {
@@ -290,4 +293,148 @@ TEST_F(IntakeTest, FolderDropsKeepTheLimitAndThePageRules) {
     EXPECT_GT(Drop(w.hwnd(), {many}), 4);
     EXPECT_TRUE(w.frame().jobPaths.empty());
     EXPECT_TRUE(Messages().empty());
+}
+
+// ---- Opening a folder ----
+
+namespace {
+
+// Answers the system's folder dialog once it shows: notes what it shows,
+// runs `before`, then types the folder into its name box and confirms, or
+// cancels when no folder is given. A dialog still there 6 s after the
+// answer is cancelled, so a test cannot hang on it.
+struct FolderAnswer {
+    std::wstring folder;
+    std::function<void()> before;
+    HWND owner = nullptr;
+    std::wstring title, okLabel;
+    int ticksSinceAnswer = -1;
+    bool stuck = false;
+};
+FolderAnswer answer;
+
+void CALLBACK AnswerFolderDialog(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = FindWindowW(L"#32770", nullptr);
+    if (!dialog || !IsWindowVisible(dialog)) {
+        if (answer.ticksSinceAnswer >= 0) KillTimer(nullptr, id);
+        return;
+    }
+    if (answer.ticksSinceAnswer >= 0) {
+        if (++answer.ticksSinceAnswer == 20) {
+            answer.stuck = true;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+        return;
+    }
+    answer.ticksSinceAnswer = 0;
+    answer.owner = GetWindow(dialog, GW_OWNER);
+    wchar_t text[260] = {};
+    GetWindowTextW(dialog, text, 260);
+    answer.title = text;
+    GetDlgItemTextW(dialog, IDOK, text, 260);
+    answer.okLabel = text;
+    if (answer.before) answer.before();
+    if (answer.folder.empty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    HWND edit = GetDlgItem(dialog, 0x47c);  // the file-name box
+    if (!edit) edit = GetDlgItem(dialog, 0x480);
+    SetWindowTextW(edit, answer.folder.c_str());
+    if (HWND inner = FindWindowExW(edit, nullptr, L"Edit", nullptr)) SetWindowTextW(inner, answer.folder.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// Clicks "buttonAddFolder" and answers the dialog it opens.
+void OpenFolderThroughTheDialog(Window& w, const std::wstring& folder, std::function<void()> before = nullptr) {
+    answer = FolderAnswer{};
+    answer.folder = folder;
+    answer.before = std::move(before);
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, AnswerFolderDialog);
+    EXPECT_TRUE(w.Click(L"buttonAddFolder"));
+    KillTimer(nullptr, timer);
+    EXPECT_GE(answer.ticksSinceAnswer, 0) << "no folder dialog appeared";
+    EXPECT_FALSE(answer.stuck) << "the folder dialog did not take the answer";
+    EXPECT_EQ(answer.owner, w.hwnd());
+}
+
+}  // namespace
+
+TEST_F(IntakeTest, OpenedFolderAddsItsPicturesInNameOrderAndBelow) {
+    // Hangul lies outside the ANSI code page of the test system (936).
+    const std::wstring folder = P(L"扫描 스캔");
+    for (const wchar_t* sub : {L"", L"\\sub"}) ASSERT_TRUE(CreateDirectoryW((folder + sub).c_str(), nullptr));
+    for (const wchar_t* f : {L"10.png", L"2.png", L"1.JPG", L"notes.txt", L"sub\\x.bmp"})
+        WritePicture(std::wstring(L"扫描 스캔\\") + f, "x");
+
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    EXPECT_TRUE(w.Visible(L"buttonAddFolder"));
+    OpenFolderThroughTheDialog(w, folder);
+    EXPECT_EQ(answer.title, L"选择要添加图片的文件夹");
+    EXPECT_EQ(answer.okLabel, L"添加此文件夹");
+
+    const std::vector<std::wstring> expected{folder + L"\\1.JPG", folder + L"\\2.png", folder + L"\\10.png",
+                                             folder + L"\\sub\\x.bmp"};
+    EXPECT_EQ(w.frame().jobPaths, expected);
+    EXPECT_EQ(w.Page(), IntakePage);
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 4 张图片");
+    EXPECT_TRUE(w.Visible(L"buttonOCR"));
+    EXPECT_FALSE(w.Visible(L"buttonAddFolder"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"FolderPicturesAdded");
+    EXPECT_EQ(Messages()[0].text, L"已从文件夹添加 4 张图片。");
+
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    ASSERT_EQ(w.Page(), BatchPage);
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    ASSERT_EQ(list->GetCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"fileName")->GetText(),
+                  expected[size_t(row)]);
+}
+
+TEST_F(IntakeTest, FolderDialogThatBringsNoPictureAddsNothing) {
+    const std::wstring none = P(L"no pictures");
+    ASSERT_TRUE(CreateDirectoryW(none.c_str(), nullptr));
+    WritePicture(L"no pictures\\readme.txt", "x");
+    struct Row {
+        const char* name;
+        std::wstring folder;
+        std::vector<std::wstring> keys;
+    } rows[] = {
+        {"cancelled", L"", {}},
+        {"folder without pictures", none, {L"FolderNoPictures"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Messages().clear();
+        Window w;
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        OpenFolderThroughTheDialog(w, r.folder);
+        EXPECT_TRUE(w.frame().jobPaths.empty());
+        EXPECT_EQ(w.Page(), IntakePage);
+        EXPECT_TRUE(w.Visible(L"LayoutAddPic1"));
+        EXPECT_TRUE(w.Visible(L"buttonAddFolder"));
+        std::vector<std::wstring> keys;
+        for (const Shown& m : Messages()) keys.push_back(m.key);
+        EXPECT_EQ(keys, r.keys);
+    }
+}
+
+TEST_F(IntakeTest, FolderChosenAfterARunBeganLeavesTheRunAlone) {
+    const std::wstring folder = P(L"later");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    WritePicture(L"later\\a.png", "x");
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    // A capture's run starts from the hotkey while the dialog is open.
+    OpenFolderThroughTheDialog(w, folder, [&] {
+        w.frame().jobPaths = {L"capture.png"};
+        w.frame().StartAnimation();
+    });
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{L"capture.png"});
+    EXPECT_TRUE(Messages().empty());
+    w.frame().StopAnimation();
 }

@@ -30,6 +30,7 @@ TEST_F(PagesTest, ModeButtonsSetUpTheIntakePage) {
     EXPECT_EQ(w.Text(L"titleLicense"), L"图片文字识别");
     EXPECT_EQ(w.Control(L"titleLogo")->GetBkImage(), L"../default/images/pic_icon.png");
     EXPECT_TRUE(w.Visible(L"buttonAddPic"));
+    EXPECT_TRUE(w.Visible(L"buttonAddFolder"));
     EXPECT_FALSE(w.Visible(L"buttonOCR"));
     w.SaveShot(L"page1-intake");
 
@@ -74,6 +75,7 @@ TEST_F(PagesTest, IdentityCardModeAlwaysStartsWithEmptySlots) {
     EXPECT_EQ(w.Text(L"titleIdcardFront"), L"添加身份证人像面");
     EXPECT_EQ(w.Text(L"titleIdcardBack"), L"添加身份证国徽面");
     EXPECT_FALSE(w.Visible(L"buttonAddPic"));
+    EXPECT_FALSE(w.Visible(L"buttonAddFolder"));
     EXPECT_TRUE(w.Visible(L"buttonOCR"));
 
     // A slot that holds an existing picture shows its tick and "AddPic2".

@@ -40,6 +40,9 @@ std::wstring WritePicture(const std::wstring& relative, const std::string& bytes
 // A PNG of the given size under the profile folder.
 std::wstring WritePng(const std::wstring& relative, int width, int height);
 std::wstring ReadIni(const wchar_t* key);  // General/key of config.ini, empty when missing
+// The names in a folder (files and folders, without "." and ".."); none
+// when it cannot be read.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
 // The real main window, created like the program creates it, and closed
 // again at the end of the test.

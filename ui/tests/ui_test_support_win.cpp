@@ -36,6 +36,8 @@ const texttable::Records kTexts = {
     {"LicenseTitleIdcardFront", "添加身份证人像面"},
     {"LicenseTitleIdcardBack", "添加身份证国徽面"},
     {"AddPic2", "已添加"},
+    {"AddFolderTitle", "选择要添加图片的文件夹"},
+    {"AddFolderOk", "添加此文件夹"},
     {"OCRScan", "正在识别第 %d/%d 张：%s"},
     {"AddScreenCut", "正在识别截图…"},
     {"OutFolderName", "识别结果"},
@@ -216,6 +218,18 @@ std::wstring ReadIni(const wchar_t* key) {
     wchar_t value[512] = {};
     GetPrivateProfileStringW(L"General", key, L"", value, 512, Settings().filePath.c_str());
     return value;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (wcscmp(entry.cFileName, L".") && wcscmp(entry.cFileName, L"..")) names.push_back(entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
 }
 
 bool Pump(DWORD ms, const std::function<bool()>& done) {

@@ -1,7 +1,10 @@
 #include "neural_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
 
 #include "../abi/phase_trace.h"
 
@@ -70,6 +73,38 @@ bool MostlyLatin(const std::vector<ReadLine>& lines, int minLetters) {
     return latin >= minLetters && cjk * 100 < (latin + cjk) * 3;
 }
 
+std::string PreparedName(const std::string& onnxName) {
+    const std::string onnx = ".onnx";
+    bool ends = onnxName.size() > onnx.size() && onnxName.compare(onnxName.size() - onnx.size(), onnx.size(), onnx) == 0;
+    return (ends ? onnxName.substr(0, onnxName.size() - onnx.size()) : onnxName) + kPreparedEnding;
+}
+
+bool OpenModel(OnnxRuntime& runtime, const std::string& folder, const std::string& onnxName, bool usePrepared,
+               OnnxModel& model, std::string& note, std::string& reason) {
+    note.clear();
+    if (usePrepared) {
+        const std::string prepared = PreparedName(onnxName);
+        MappedFile file;
+        if (!file.Open(folder + prepared)) {
+            note = "no " + prepared + ", ";
+        } else {
+            std::string refused;
+            if (model.OpenPrepared(runtime, std::move(file), prepared, refused)) {
+                note = "prepared";
+                return true;
+            }
+            note = "refused " + refused + "; ";
+        }
+    }
+    std::vector<char> bytes;
+    if (!ReadModelFile(folder + onnxName, bytes)) {
+        reason = "cannot read " + folder + onnxName;
+        return false;
+    }
+    note += "onnx";
+    return model.Open(runtime, bytes, onnxName, reason);
+}
+
 NeuralReader::~NeuralReader() {
     std::string ignored;
     Finish(ignored);
@@ -99,24 +134,23 @@ bool NeuralReader::Load(const std::string& runtimeLibrary, const std::string& mo
         trace::Phase phase("neural-runtime");
         if (!runtime_.Load(runtimeLibrary, reason)) return false;
     }
-    std::vector<char> detectorBytes, recognizerBytes;
-    const std::string detectorPath = modelFolder + kDetectorModel, recognizerPath = modelFolder + kRecognizerModel;
-    if (!ReadModelFile(detectorPath, detectorBytes) || !ReadModelFile(recognizerPath, recognizerBytes)) {
-        reason = "cannot read " + (detectorBytes.empty() ? detectorPath : recognizerPath);
-        return false;
-    }
     // Creating a session is mostly single-threaded graph work: the two are
     // created side by side.
     std::string recognizerReason;
     bool recognizerOk = false;
     std::thread recognizerLoad([&] {
         trace::Phase phase("neural-recognizer-session");
-        recognizerOk = recognizer_.Open(runtime_, recognizerBytes, kRecognizerModel, recognizerReason);
+        std::string note;
+        recognizerOk =
+            OpenModel(runtime_, modelFolder, kRecognizerModel, settings.usePrepared, recognizer_, note, recognizerReason);
+        phase.Detail(note);
     });
     bool detectorOk;
     {
         trace::Phase phase("neural-detector-session");
-        detectorOk = detector_.Open(runtime_, detectorBytes, kDetectorModel, reason);
+        std::string note;
+        detectorOk = OpenModel(runtime_, modelFolder, kDetectorModel, settings.usePrepared, detector_, note, reason);
+        phase.Detail(note);
     }
     recognizerLoad.join();
     if (detectorOk && !recognizerOk) reason = recognizerReason;
@@ -210,6 +244,37 @@ bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& 
     return true;
 }
 
+bool NeuralReader::ReadBoxes(const GreyImage& picture, const std::vector<Quad>& boxes, std::vector<int> wanted,
+                             std::vector<ReadLine>& read, std::string& reason) {
+    // The widest first, so that the threads end at about the same time.
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [&](int a, int b) { return boxes[size_t(a)].Width() > boxes[size_t(b)].Width(); });
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex failure;
+    auto work = [&] {
+        for (size_t i; !failed && (i = next++) < wanted.size();) {
+            std::string why;
+            const size_t index = size_t(wanted[i]);
+            if (ReadBox(picture, boxes[index], read[index], why)) continue;
+            std::lock_guard<std::mutex> lock(failure);
+            if (!failed.exchange(true)) reason = why;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t threads = std::min(size_t(std::max(settings.lineThreads, 1)), wanted.size());
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: fewer read
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return !failed;
+}
+
 bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, int bottom,
                         std::vector<ReadLine>& lines, std::string& reason, bool* mostlyLatin) {
     lines.clear();
@@ -237,27 +302,39 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
                                            area.width, area.height, settings.detector);
     std::vector<Bounds> bounds;
     for (const Quad& q : boxes) bounds.push_back(Bounds{q.Left(), q.Top(), q.Right(), q.Bottom()});
-    int rows = 0;
-    for (const std::vector<int>& row : ReadingOrder(bounds)) {
-        if (mostlyLatin && ++rows == settings.latinProbeRows + 1 && MostlyLatin(lines, 40)) {
+    const std::vector<std::vector<int>> rows = ReadingOrder(bounds);
+    std::vector<ReadLine> read(boxes.size());
+    // Appends rows [first, last) to `lines`, their boxes read first.
+    auto readRows = [&](size_t first, size_t last) {
+        std::vector<int> wanted;
+        for (size_t r = first; r < last; ++r) wanted.insert(wanted.end(), rows[r].begin(), rows[r].end());
+        if (!ReadBoxes(area, boxes, wanted, read, reason)) return false;
+        for (size_t r = first; r < last; ++r) {
+            std::vector<ReadLine> row;
+            for (int index : rows[r])
+                if (!read[size_t(index)].characters.empty()) row.push_back(std::move(read[size_t(index)]));
+            if (row.empty()) continue;
+            ReadLine joined = JoinRow(row);
+            auto shift = [&](Bounds& b) {
+                b.left += float(left), b.right += float(left), b.top += float(top), b.bottom += float(top);
+            };
+            shift(joined.box);
+            for (ReadCharacter& c : joined.characters) shift(c.box);
+            lines.push_back(std::move(joined));
+        }
+        return true;
+    };
+    // A page of Latin text is told from its first rows; the rest is then not read.
+    size_t probed = 0;
+    if (mostlyLatin && rows.size() > size_t(std::max(settings.latinProbeRows, 0))) {
+        probed = size_t(std::max(settings.latinProbeRows, 0));
+        if (!readRows(0, probed)) return false;
+        if (MostlyLatin(lines, 40)) {
             *mostlyLatin = true;
             return true;
         }
-        std::vector<ReadLine> read;
-        for (int index : row) {
-            ReadLine line;
-            if (!ReadBox(area, boxes[size_t(index)], line, reason)) return false;
-            if (!line.characters.empty()) read.push_back(std::move(line));
-        }
-        if (read.empty()) continue;
-        ReadLine joined = JoinRow(read);
-        auto shift = [&](Bounds& b) {
-            b.left += float(left), b.right += float(left), b.top += float(top), b.bottom += float(top);
-        };
-        shift(joined.box);
-        for (ReadCharacter& c : joined.characters) shift(c.box);
-        lines.push_back(std::move(joined));
     }
+    if (!readRows(probed, rows.size())) return false;
     if (mostlyLatin) *mostlyLatin = MostlyLatin(lines);
     return true;
 }

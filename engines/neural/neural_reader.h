@@ -27,6 +27,18 @@ struct ReadLine {
 inline constexpr const char* kDetectorModel = "ch_PP-OCRv4_det_infer.onnx";
 inline constexpr const char* kRecognizerModel = "ch_PP-OCRv4_rec_infer.onnx";
 inline constexpr const char* kKeyFile = "ppocr_keys_v1.txt";
+// Beside each .onnx the build writes the model prepared for fast opening
+// (prepare_model.cpp): the same name with this ending instead of ".onnx".
+inline constexpr const char* kPreparedEnding = ".ort";
+
+// The prepared file's name for a model file name.
+std::string PreparedName(const std::string& onnxName);
+
+// Opens a model of the folder: its prepared file when there is one and the
+// runtime takes it, else the .onnx. `note` tells which was opened and, when
+// the prepared file was refused, why.
+bool OpenModel(OnnxRuntime& runtime, const std::string& folder, const std::string& onnxName, bool usePrepared,
+               OnnxModel& model, std::string& note, std::string& reason);
 
 struct ReaderSettings {
     int detectorLimit = 960;       // the detector's input: at most 70 % of this squared, in pixels
@@ -35,6 +47,10 @@ struct ReaderSettings {
     int maxLineWidth = 3200;
     float minLineConfidence = 0.5f;  // lines read with less are dropped (mostly not text)
     int latinProbeRows = 12;
+    bool usePrepared = true;  // open the prepared models when they are there
+    // Lines are read on this many threads at once (one session, one thread
+    // of the runtime's own per call).
+    int lineThreads = 2;
     DetectorSettings detector;
 };
 
@@ -81,6 +97,10 @@ public:
 private:
     bool Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
     bool ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason);
+    // Reads the boxes `wanted` (indexes into `boxes`) into the same places of
+    // `read`, on settings.lineThreads threads.
+    bool ReadBoxes(const GreyImage& picture, const std::vector<Quad>& boxes, std::vector<int> wanted,
+                   std::vector<ReadLine>& read, std::string& reason);
     bool ReadPieces(GreyImage crop, float cropToPicture, std::vector<PlacedCharacter>& placed, std::string& reason);
     // Reads one piece of a line and appends its characters, placed in picture
     // pixels along the line from `offset`.

@@ -30,24 +30,44 @@ void Ignore(const OrtApi* api, OrtStatus* status) {
     if (status) api->ReleaseStatus(status);
 }
 
+// The options of a prepared model: those of the .onnx, but the graph is not
+// optimised again (it was, when prepared), and the session reads the ORT
+// format file in place instead of copying its weights.
+bool PreparedOptions(const OrtApi* api, const OrtSessionOptions* base, OrtSessionOptions*& prepared,
+                     std::string& reason) {
+    return Check(api, api->CloneSessionOptions(base, &prepared), "CloneSessionOptions", reason) &&
+           Check(api, api->SetSessionGraphOptimizationLevel(prepared, ORT_DISABLE_ALL), "SetOptimization", reason) &&
+           Check(api, api->AddSessionConfigEntry(prepared, "session.load_model_format", "ORT"), "format", reason) &&
+           Check(api, api->AddSessionConfigEntry(prepared, "session.use_ort_model_bytes_directly", "1"), "bytes",
+                 reason) &&
+           Check(api, api->AddSessionConfigEntry(prepared, "session.use_ort_model_bytes_for_initializers", "1"),
+                 "initializers", reason);
+}
+
 }  // namespace
 
 bool ReadModelFile(const std::string& path, std::vector<char>& bytes) {
+    bytes.clear();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    bytes.clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool ok = !std::ferror(file);
+    // Sized once and read in one go: growing the buffer chunk by chunk cost
+    // a tenth of a second for the recognizer's model under Wine.
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    bool ok = size > 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
     std::fclose(file);
-    return ok && !bytes.empty();
+    if (!ok) bytes.clear();
+    return ok;
 }
 
 OnnxRuntime::~OnnxRuntime() {
     if (api_) {
         if (memory_) api_->ReleaseMemoryInfo(memory_);
         if (options_) api_->ReleaseSessionOptions(options_);
+        if (preparedOptions_) api_->ReleaseSessionOptions(preparedOptions_);
         if (env_) api_->ReleaseEnv(env_);
     }
     // The runtime keeps threads and thread-local state of its own: it stays
@@ -77,8 +97,10 @@ bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason) {
         !Check(api, api->SetInterOpNumThreads(options_, 1), "SetInterOpNumThreads", reason) ||
         !Check(api, api->SetSessionExecutionMode(options_, ORT_SEQUENTIAL), "SetSessionExecutionMode", reason) ||
         !Check(api, api->SetSessionGraphOptimizationLevel(options_, ORT_ENABLE_EXTENDED), "SetOptimization", reason) ||
-        !Check(api, api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory_), "MemoryInfo", reason)) {
+        !Check(api, api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory_), "MemoryInfo", reason) ||
+        !PreparedOptions(api, options_, preparedOptions_, reason)) {
         if (options_) api->ReleaseSessionOptions(options_), options_ = nullptr;
+        if (preparedOptions_) api->ReleaseSessionOptions(preparedOptions_), preparedOptions_ = nullptr;
         if (env_) api->ReleaseEnv(env_), env_ = nullptr;
         if (memory_) api->ReleaseMemoryInfo(memory_), memory_ = nullptr;
         return false;
@@ -106,17 +128,32 @@ bool OnnxModel::Open(OnnxRuntime& runtime, const std::string& modelPath, std::st
 
 bool OnnxModel::Open(OnnxRuntime& runtime, const std::vector<char>& model, const std::string& name,
                      std::string& reason) {
+    if (!Create(runtime, model.data(), model.size(), false, name, reason)) return false;
+    prepared_.Close();
+    return true;
+}
+
+bool OnnxModel::OpenPrepared(OnnxRuntime& runtime, MappedFile&& file, const std::string& name, std::string& reason) {
+    if (!Create(runtime, file.Data(), file.Size(), true, name, reason)) return false;
+    prepared_ = std::move(file);
+    return true;
+}
+
+bool OnnxModel::Create(OnnxRuntime& runtime, const void* data, size_t size, bool prepared, const std::string& name,
+                       std::string& reason) {
     if (!runtime.Loaded()) {
         reason = "ONNX Runtime is not loaded";
         return false;
     }
-    if (model.empty()) {
+    if (!data || size == 0) {
         reason = "empty model " + name;
         return false;
     }
     const OrtApi* api = runtime.api_;
     OrtSession* session = nullptr;
-    if (!Check(api, api->CreateSessionFromArray(runtime.env_, model.data(), model.size(), runtime.options_, &session),
+    if (!Check(api,
+               api->CreateSessionFromArray(runtime.env_, data, size,
+                                           prepared ? runtime.preparedOptions_ : runtime.options_, &session),
                name.c_str(), reason))
         return false;
     OrtAllocator* allocator = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mapped_file.h"
 #include "neural_image.h"
 
 struct OrtApi;
@@ -34,6 +35,8 @@ private:
     const OrtApi* api_ = nullptr;
     OrtEnv* env_ = nullptr;
     OrtSessionOptions* options_ = nullptr;
+    // For prepared models (ORT format, already optimised): read as they are.
+    OrtSessionOptions* preparedOptions_ = nullptr;
     OrtMemoryInfo* memory_ = nullptr;
 };
 
@@ -52,11 +55,20 @@ public:
     // From the model file's bytes; `name` only goes into the reason. Sessions
     // of one runtime may be created from several threads at once.
     bool Open(OnnxRuntime& runtime, const std::vector<char>& model, const std::string& name, std::string& reason);
+    // A model prepared by the build (prepare_model.cpp): the runtime's own
+    // format, already optimised. Its session reads the mapped file in place
+    // for as long as it lives, so the model keeps the file.
+    bool OpenPrepared(OnnxRuntime& runtime, MappedFile&& file, const std::string& name, std::string& reason);
+    // Run may be called from several threads at once.
     bool Run(const Tensor& input, Tensor& output, std::string& reason);
 
 private:
+    bool Create(OnnxRuntime& runtime, const void* data, size_t size, bool prepared, const std::string& name,
+                std::string& reason);
+
     OnnxRuntime* runtime_ = nullptr;
     OrtSession* session_ = nullptr;
+    MappedFile prepared_;
     std::string inputName_, outputName_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -239,6 +240,113 @@ TEST(NeuralReaderOpen, BackgroundLoadingTellsItsFailureAtFinish) {
         std::string reason;
         ASSERT_TRUE(dropped.Begin(KOVA_NEURAL_RUNTIME, KOVA_NEURAL_MODELS, reason)) << reason;
     }  // destroyed while its models load (the fixture's Open is Begin and Finish that succeed)
+}
+
+// What only saves time changes nothing read: the prepared models (ORT
+// format, optimised once by the build) against the published .onnx files,
+// and lines read on one thread or on several: the same characters in the
+// same places.
+TEST_F(NeuralReaderTest, FasterReadingSettingsReadTheSame) {
+    struct Case {
+        const char* what;
+        bool usePrepared;
+        int lineThreads;
+    } cases[] = {{"published models", false, 2}, {"one line at a time", true, 1}, {"four threads", true, 4}};
+    for (const Case& c : cases) {
+        NeuralReader other;
+        other.settings.usePrepared = c.usePrepared;
+        other.settings.lineThreads = c.lineThreads;
+        std::string reason;
+        ASSERT_TRUE(other.Open(KOVA_NEURAL_RUNTIME, KOVA_NEURAL_MODELS, reason)) << reason;
+        for (const char* name : {"receipt", "photo_page", "ui_dark", "chat"}) {
+            GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + name + ".pgm");
+            ASSERT_FALSE(picture.Empty()) << name;
+            std::vector<ReadLine> ours = Read(picture), theirs;
+            ASSERT_TRUE(other.Read(picture, 0, 0, picture.width, picture.height, theirs, reason)) << reason;
+            ASSERT_EQ(ours.size(), theirs.size()) << c.what << ", " << name;
+            ASSERT_FALSE(ours.empty()) << name;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                EXPECT_EQ(LineText(ours[i]), LineText(theirs[i])) << c.what << ", " << name << " line " << i;
+                ASSERT_EQ(ours[i].characters.size(), theirs[i].characters.size());
+                for (size_t k = 0; k < ours[i].characters.size(); ++k) {
+                    EXPECT_NEAR(ours[i].characters[k].box.left, theirs[i].characters[k].box.left, 0.01f);
+                    EXPECT_NEAR(ours[i].characters[k].confidence, theirs[i].characters[k].confidence, 1e-4f);
+                }
+            }
+        }
+    }
+}
+
+// A prepared model that is missing, damaged or cut short is passed over for
+// the .onnx, with the reason in the note, and the model reads as it should.
+TEST(NeuralModelOpen, PreparedModelMissingOrDamagedFallsBackToTheOnnx) {
+    namespace fs = std::filesystem;
+    const std::string models = KOVA_NEURAL_MODELS;
+    const std::string prepared = PreparedName(kRecognizerModel);
+    ASSERT_EQ(prepared, "ch_PP-OCRv4_rec_infer.ort");
+    std::vector<char> good;
+    ASSERT_TRUE(ReadModelFile(models + prepared, good)) << "the build writes " << models + prepared;
+
+    OnnxRuntime runtime;
+    std::string reason;
+    ASSERT_TRUE(runtime.Load(KOVA_NEURAL_RUNTIME, reason)) << reason;
+    // One line of grey-ish noise, and what the published model makes of it.
+    Tensor line;
+    line.shape = {1, 3, 48, 96};
+    line.values.resize(3 * 48 * 96);
+    for (size_t i = 0; i < line.values.size(); ++i) line.values[i] = float((i * 2654435761u) % 1000) / 500.f - 1.f;
+    OnnxModel reference;
+    Tensor expected;
+    ASSERT_TRUE(reference.Open(runtime, models + kRecognizerModel, reason)) << reason;
+    ASSERT_TRUE(reference.Run(line, expected, reason)) << reason;
+
+    const fs::path folder = fs::temp_directory_path() / "kova_neural_prepared";
+    fs::create_directories(folder);
+    fs::copy_file(models + kRecognizerModel, folder / kRecognizerModel, fs::copy_options::overwrite_existing);
+    auto write = [&](const std::vector<char>& bytes) {
+        std::ofstream(folder / prepared, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    std::vector<char> garbage(4096);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 131 + 7);
+    std::vector<char> damaged = good;  // the tables at the front of the file overwritten
+    for (size_t i = 8; i < 4096 && i < damaged.size(); ++i) damaged[i] = char(0xA5);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* note;  // how the note starts
+    } cases[] = {
+        {"good", [&] { write(good); }, "prepared"},
+        {"missing", [&] { fs::remove(folder / prepared); }, "no ch_PP-OCRv4_rec_infer.ort"},
+        {"empty", [&] { write({}); }, "no ch_PP-OCRv4_rec_infer.ort"},
+        {"garbage", [&] { write(garbage); }, "refused"},
+        {"damaged", [&] { write(damaged); }, "refused"},
+        {"cut short", [&] { write(std::vector<char>(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))); },
+         "refused"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        OnnxModel model;
+        std::string note;
+        ASSERT_TRUE(OpenModel(runtime, folder.string() + "/", kRecognizerModel, true, model, note, reason))
+            << c.what << ": " << reason;
+        EXPECT_EQ(note.rfind(c.note, 0), 0u) << c.what << ": " << note;
+        if (std::string(c.note) != "prepared") {
+            EXPECT_NE(note.find("onnx"), std::string::npos) << note;
+        }
+        Tensor output;
+        ASSERT_TRUE(model.Run(line, output, reason)) << c.what << ": " << reason;
+        ASSERT_EQ(output.shape, expected.shape) << c.what;
+        for (size_t i = 0; i < output.values.size(); ++i)
+            ASSERT_NEAR(output.values[i], expected.values[i], 1e-5f) << c.what << " at " << i;
+    }
+    // Neither form there: a reason, no model.
+    fs::remove(folder / kRecognizerModel);
+    write(garbage);
+    OnnxModel none;
+    std::string note;
+    EXPECT_FALSE(OpenModel(runtime, folder.string() + "/", kRecognizerModel, true, none, note, reason));
+    EXPECT_NE(reason.find(kRecognizerModel), std::string::npos) << reason;
+    fs::remove_all(folder);
 }
 
 TEST(MostlyLatin, LatinPagesAreThoseWithManyLettersAndFewIdeographs) {

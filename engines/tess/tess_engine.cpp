@@ -7,6 +7,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -267,6 +268,37 @@ void MergeRowPieces(std::vector<LayoutBox>& boxes) {
 
 }  // namespace
 
+// Pieces that touch (strips of one photograph abut or overlap) are judged
+// together; a bold word stands apart from its neighbours by the leading.
+void MarkPictures(std::vector<LayoutBox>& pieces, int typicalLineHeight) {
+    const size_t n = pieces.size();
+    std::vector<size_t> group(n);
+    for (size_t i = 0; i < n; ++i) group[i] = i;
+    auto root = [&](size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    constexpr int kTouching = 2;  // pixels between two strips of one picture
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            const LayoutBox& a = pieces[i];
+            const LayoutBox& b = pieces[j];
+            const bool side = std::min(a.right, b.right) > std::max(a.left, b.left);
+            const bool touch = std::max(a.top, b.top) - std::min(a.bottom, b.bottom) <= kTouching;
+            if (side && touch) group[root(i)] = root(j);
+        }
+    std::vector<int> top(n, INT_MAX), bottom(n, INT_MIN);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t g = root(i);
+        top[g] = std::min(top[g], pieces[i].top), bottom[g] = std::max(bottom[g], pieces[i].bottom);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t g = root(i);
+        pieces[i].picture = pieces[i].bottom - pieces[i].top > typicalLineHeight * 3 / 2 ||
+                            bottom[g] - top[g] > typicalLineHeight * 3;
+    }
+}
+
 bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes) {
     boxes.clear();
     if (!picture.pixels || picture.width <= 0 || picture.height <= 0) return false;
@@ -292,8 +324,7 @@ bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes) {
     // resolution from the size of the text instead.
     analyser->SetSourceResolution(picture.dpi >= 100 ? picture.dpi : 70);
     std::unique_ptr<tesseract::PageIterator> it(analyser->AnalyseLayout());
-    // Small "pictures" are mostly bold or unusual text; they are kept as
-    // lines when they are no taller than text lines.
+    // Small "pictures" are mostly bold or unusual text (see MarkPictures).
     std::vector<LayoutBox> small;
     std::vector<int> heights;
     if (it) {
@@ -328,8 +359,7 @@ bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes) {
     if (!heights.empty()) {
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         const int typical = heights[heights.size() / 2];
-        for (LayoutBox& box : small)
-            box.picture = box.bottom - box.top > typical * 3 / 2;
+        MarkPictures(small, typical);
     }
     for (const LayoutBox& box : small)
         if (!box.picture) boxes.push_back(box);

@@ -47,6 +47,12 @@ struct LayoutBox {
 };
 bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes);
 
+// Of the pieces the analysis took for pictures, marks those that are no
+// text: a piece taller than one and a half text lines, or one of touching
+// strips (a photograph) that together stand taller than three. The others
+// are mostly bold or unusual text and are read as lines.
+void MarkPictures(std::vector<LayoutBox>& pieces, int typicalLineHeight);
+
 // Frees every loaded model.
 void ReleaseModels();
 

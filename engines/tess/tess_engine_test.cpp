@@ -171,6 +171,51 @@ TEST(TessLayout, FindsEveryTextRowOnceInReadingOrder) {
     }
 }
 
+// What the analysis took for pictures: a bold word or a title of line
+// height is read as a line; a photograph, which comes as strips of line
+// height that touch, is a picture as a whole, and so is anything taller than
+// one and a half text lines.
+TEST(TessLayout, PhotographStripsArePicturesBoldWordsAreText) {
+    const int line = 40;  // the page's typical text line height
+    struct Piece {
+        LayoutBox box;
+        bool picture;
+    };
+    auto Box = [](int left, int top, int right, int bottom) { return LayoutBox{left, top, right, bottom}; };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"a lone bold word", {{Box(100, 100, 300, 140), false}}},
+        {"a lone piece taller than a line and a half", {{Box(100, 100, 300, 161), true}}},
+        {"strips of a photograph, touching and overlapping",
+         {{Box(0, 200, 500, 240), true}, {Box(10, 240, 480, 290), true}, {Box(0, 288, 500, 296), true},
+          {Box(0, 296, 500, 330), true}, {Box(0, 331, 300, 380), true}}},
+        {"three bold lines apart by their leading",
+         {{Box(100, 100, 400, 140), false}, {Box(100, 150, 400, 190), false}, {Box(100, 200, 400, 240), false}}},
+        {"two touching strips no taller than three lines",
+         {{Box(0, 0, 400, 40), false}, {Box(0, 40, 400, 80), false}}},
+        {"a bold word beside a photograph",
+         {{Box(0, 0, 500, 45), true}, {Box(0, 45, 500, 90), true}, {Box(0, 90, 500, 135), true},
+          {Box(600, 50, 700, 90), false}}},
+        {"strips above one another that do not overlap sideways",
+         {{Box(0, 0, 100, 40), false}, {Box(200, 40, 300, 80), false}, {Box(0, 80, 100, 120), false},
+          {Box(200, 120, 300, 160), false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LayoutBox> boxes;
+        for (const Piece& p : c.pieces) boxes.push_back(p.box);
+        MarkPictures(boxes, line);
+        ASSERT_EQ(boxes.size(), c.pieces.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(boxes[i].picture, c.pieces[i].picture);
+            EXPECT_EQ(boxes[i].top, c.pieces[i].box.top);
+        }
+    }
+}
+
 TEST(TessLayout, BlankAndMissingPages) {
     std::vector<uint8_t> white(200 * 100, 255);
     std::vector<const uint8_t*> rows;

@@ -2,7 +2,8 @@
 """Renders the everyday-picture corpus of the recognition benchmark with its
 ground truth: UI text on light and dark themes at 12-14 px, chat bubbles on
 coloured grounds, a web article in grey and blue, a receipt, a photographed
-page (perspective, blur, noise) and Traditional Chinese dialogs.
+page (perspective, blur, noise) and Traditional Chinese dialogs, a settings
+page and a notice.
 
     /usr/bin/python3 bench/recognition/make_corpus.py OUTPUT_FOLDER [--pgm]
 
@@ -245,6 +246,46 @@ def tw_article():
     return p
 
 
+def tw_settings():
+    p = Picture(600, 360, (246, 246, 246))
+    p.box((0, 0, 600, 34), (255, 255, 255))
+    p.text((14, 9), "系統設定", font(14, bold=True, face=TC), (30, 30, 30))
+    for i, item in enumerate(["一般", "帳號", "通知", "隱私權"]):
+        p.text((20, 56 + i * 36), item, font(14, face=TC), (60, 60, 60))
+    p.draw.line((100, 34, 100, 360), fill=(220, 220, 220))
+    fields = [("使用者名稱", "王小明"), ("電子郵件", "wang@example.com"), ("自動登出", "30 分鐘")]
+    y = 56
+    for label, value in fields:
+        p.text((124, y), label, font(14, face=TC), (40, 40, 40))
+        p.box((250, y - 6, 540, y + 22), (255, 255, 255), radius=3, outline=(180, 180, 180))
+        p.draw.text((258, y), value, font=font(14, face=TC), fill=(40, 40, 40))
+        p.lines[-1] = label + " " + value
+        y += 44
+    p.box((124, y + 2, 138, y + 16), (255, 255, 255), radius=2, outline=(120, 120, 120))
+    p.text((146, y), "登入時顯示提醒訊息", font(14, face=TC), (40, 40, 40))
+    p.text((124, y + 36), "變更將於重新啟動程式後生效。", font(13, face=TC), (110, 110, 110))
+    p.box((346, 308, 436, 338), (255, 255, 255), radius=4, outline=(160, 160, 160))
+    p.text((376, 314), "取消", font(13, face=TC), (30, 30, 30))
+    p.box((450, 308, 540, 338), (0, 103, 192), radius=4)
+    p.text((480, 314), "儲存", font(13, face=TC), (255, 255, 255))
+    return p
+
+
+def tw_notice():
+    p = Picture(620, 320, (255, 255, 255))
+    p.text((250, 18), "停水通知", font(22, bold=True, face=TC), (20, 20, 20))
+    p.box((30, 64, 590, 206), (250, 250, 250), outline=(150, 150, 150))
+    lines = ["因自來水管線汰換工程，本社區將於12月18日", "上午9時至下午5時停止供水，請住戶提前儲水。",
+             "恢復供水初期水質可能混濁，請先放流數分鐘。"]
+    y = 80
+    for line in lines:
+        p.text((50, y), line, font(16, face=TC), (40, 40, 40))
+        y += 40
+    p.text((50, 224), "如有疑問，請洽管理室：(02) 2345-6789", font(15, face=TC), (40, 40, 40))
+    p.text((400, 268), "管理委員會　敬啟", font(15, face=TC), (40, 40, 40))
+    return p
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -256,7 +297,8 @@ def main():
         "ui_light": settings_dialog(False), "ui_dark": settings_dialog(True), "chat": chat(),
         "article": article(), "receipt": receipt(), "photo_page": photographed_page(rng),
         "menu_light": menu(False), "menu_dark": menu(True), "file_list": file_list(), "toast": toast(),
-        "tw_dialog": tw_dialog(), "tw_article": tw_article(),
+        "tw_dialog": tw_dialog(), "tw_article": tw_article(), "tw_settings": tw_settings(),
+        "tw_notice": tw_notice(),
     }
     for name, p in pictures.items():
         p.image.save(os.path.join(out, name + ".png"))

@@ -8,6 +8,7 @@
 
 using kova::layout::BitPage;
 using kova::layout::Block;
+using kova::layout::FindFrames;
 using kova::layout::ReachLineEnds;
 
 namespace {
@@ -51,4 +52,39 @@ TEST(LineReach, StopsAtWideGapsRulesTablesAndTheArea) {
     std::vector<Block> inside = {{100, 10, 120, 30}};
     ReachLineEnds(page.View(), Block{95, 0, 130, 100}, inside, {true});
     ExpectBlock(inside[0], {100, 10, 130, 30});
+}
+
+TEST(LineReach, StaysInsideTheFrameOfAButton) {
+    Page page(200, 60);
+    page.Text(40, 20, 2);  // the label, 40..84, rows 20..40
+    // Its frame, rows 12..41, columns 20..109, the corners rounded: the
+    // lower corners reach into the label's rows.
+    for (int x : {20, 109}) page.Fill(x, 15, x + 1, 39);
+    for (int y : {12, 41}) page.Fill(23, y, 107, y + 1);
+    for (int x : {21, 107}) page.Fill(x, 13, x + 2, 14), page.Fill(x, 40, x + 2, 41);
+    page.Fill(21, 14, 22, 15), page.Fill(21, 39, 22, 40), page.Fill(108, 14, 109, 15), page.Fill(108, 39, 109, 40);
+    const Block area{0, 0, 200, 60};
+    std::vector<Block> frames = FindFrames(page.View(), area);
+    ASSERT_EQ(frames.size(), 1u);
+    ExpectBlock(frames[0], {20, 12, 110, 42});
+    std::vector<Block> regions = {{37, 19, 87, 41}};
+    ReachLineEnds(page.View(), area, regions, {true}, frames);
+    ExpectBlock(regions[0], {37, 19, 87, 41});
+    // A line outside the frame stops at it.
+    page.Text(120, 20, 1);  // a character the analysis left out, 120..140
+    std::vector<Block> beside = {{137, 19, 144, 41}};
+    ReachLineEnds(page.View(), area, beside, {true}, frames);
+    ExpectBlock(beside[0], {120, 19, 144, 41});  // its character, not the frame's side
+}
+
+TEST(LineReach, StopsAtTheFilledGroundOfAButton) {
+    Page page(200, 60);
+    page.Fill(30, 10, 130, 50);  // a filled button, its label left white: two holes
+    page.Clear(60, 20, 70, 40), page.Clear(84, 20, 94, 40);
+    page.Text(150, 20, 1);       // and a character beside a stroke across the whole line
+    page.Fill(176, 20, 178, 40);
+    std::vector<Block> regions = {{57, 19, 97, 41}, {147, 19, 173, 41}};
+    ReachLineEnds(page.View(), Block{0, 0, 200, 60}, regions, {true, true});
+    ExpectBlock(regions[0], {57, 19, 97, 41});
+    ExpectBlock(regions[1], {147, 19, 178, 41});  // the stroke is part of the line
 }

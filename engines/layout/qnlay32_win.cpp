@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "../abi/engine_abi.h"
+#include "../abi/phase_trace.h"
 #include "../tess/kovatess.h"
+#include "left_over_lines.h"
 #include "line_reach.h"
 #include "xy_cut.h"
 #include "table_finder.h"
@@ -110,11 +112,43 @@ KOVA_EXPORT int KOVA_ENGINE_CALL AutoLayout(LayoutRequest* request) {
         placed.push_back(Block{region.left, region.top, region.right, region.bottom});
         horizontal.push_back(region.attribute == kRegionHorizontal);
     }
-    kova::layout::ReachLineEnds(kova::layout::BitPage{request->rows, request->width, request->height},
-                                Block{r[0], r[1], r[2] + 1, r[3] + 1}, placed, horizontal);  // right, bottom inclusive
+    const kova::layout::BitPage bits{request->rows, request->width, request->height};
+    const Block area{r[0], r[1], r[2] + 1, r[3] + 1};  // right, bottom inclusive
+    kova::layout::ReachLineEnds(bits, area, placed, horizontal, kova::layout::FindFrames(bits, area));
     for (int i = 0; i < count; ++i)
         request->regions[i].left = placed[size_t(i)].left, request->regions[i].right = placed[size_t(i)].right;
+    // Lines the analysis left out altogether join the regions in reading order.
+    std::vector<kova::layout::LeftOverLine> extra =
+        kova::layout::FindLeftOverLines(bits, area, placed, horizontal, pictures);
+    extra.resize(std::min<size_t>(extra.size(), size_t(std::max(0, request->capacity - count))));  // the analysis's own first
+    if (kova::trace::Enabled())
+        for (const kova::layout::LeftOverLine& line : extra)
+            kova::trace::Write("layout-left-over", 0, "%d,%d-%d,%d before %d", line.box.left, line.box.top,
+                               line.box.right, line.box.bottom, int(line.before));
+    if (!extra.empty()) {
+        std::vector<RegionRecord> ordered;
+        size_t next = 0;
+        for (int i = 0; i <= count; ++i) {
+            for (; next < extra.size() && extra[next].before == size_t(i); ++next) {
+                RegionRecord line{};
+                line.left = extra[next].box.left, line.top = extra[next].box.top;
+                line.right = extra[next].box.right, line.bottom = extra[next].box.bottom;
+                line.attribute = kRegionHorizontal;
+                line.language = language;
+                ordered.push_back(line);
+            }
+            if (i < count) ordered.push_back(request->regions[i]);
+        }
+        count = static_cast<int>(ordered.size());
+        std::copy(ordered.begin(), ordered.end(), request->regions);
+    }
     request->regionCount = count;
+    if (kova::trace::Enabled())
+        for (int i = 0; i < count; ++i) {
+            const RegionRecord& region = request->regions[i];
+            kova::trace::Write("layout-region", 0, "%d,%d-%d,%d attribute %d", int(region.left), int(region.top),
+                               int(region.right), int(region.bottom), int(region.attribute));
+        }
     return 0;
 }
 

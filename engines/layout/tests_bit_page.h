@@ -20,6 +20,10 @@ struct TestPage {
         for (int y = t; y < b; ++y)
             for (int x = l; x < r; ++x) rows[y][x >> 3] |= 0x80 >> (x & 7);
     }
+    void Clear(int l, int t, int r, int b) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) rows[y][x >> 3] &= ~(0x80 >> (x & 7));
+    }
     // A line of 20-pixel "characters" (two bars and a stem each), 4 pixels apart, from x = l.
     void Text(int l, int t, int chars) {
         for (int i = 0; i < chars; ++i) {

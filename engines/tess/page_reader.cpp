@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "layout/text_frames.h"
+
 namespace kova::engines {
 namespace {
 
@@ -153,6 +155,7 @@ bool LayoutOfRectangle(const PageSource& page, Rect rect, std::vector<LayoutBox>
         }
     }
     LightenDarkBars(pixels, w, h);
+    kova::layout::EraseTextFrames(pixels.data(), w, h, w);
     GreyPicture picture{pixels.data(), w, h, w, page.dpi};
     if (!AnalyseLayout(picture, boxes)) return false;
     // Line boxes hug the ink; a little room keeps the edge strokes whole.

@@ -148,6 +148,13 @@ double MeanConfidence(const std::vector<Glyph>& glyphs) {
 
 }  // namespace
 
+// Traditional Chinese is read by Tesseract alone, its interface lines with
+// English words in them too ("電子郵件 wang@example.com"): such a line keeps
+// the ideographs of its first reading. (On the Latin pages of the other
+// models that cost more than it gave: a letter or two of a word read as
+// ideographs, 8087_054.3B 10 errors more.)
+const char* const kMixedLinesModel = "chi_tra";
+
 // Several languages: the first reads every line; a line that comes out
 // mostly Latin is read again with the others and the surest reading wins.
 // (Tesseract's own language mixing gave different, worse, results in the
@@ -167,9 +174,60 @@ bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode
         std::vector<Glyph> other;
         if (ReadWith(parts[i], picture, mode, other) && !other.empty() &&
             (glyphs.empty() || MeanConfidence(other) > MeanConfidence(glyphs)))
-            glyphs.swap(other);
+            glyphs = mode == ReadMode::kLine && parts[0] == kMixedLinesModel ? KeepIdeographs(glyphs, other) : other;
     }
     return true;
+}
+
+namespace {
+
+// Confidence of an ideograph of the first reading that is kept: a Latin line
+// read with the ideographic model turns a letter into an unsure ideograph now
+// and then.
+constexpr uint8_t kSureIdeograph = 80;
+constexpr size_t kShortestIdeographRun = 3;
+
+// Han, kana and hangul: punctuation and full-width forms are left to the Latin reading.
+bool IsIdeograph(uint32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF);
+}
+
+}  // namespace
+
+// The Latin model reads ideographs as letters ("電子郵件 wang@example.com"
+// came out as "STi wang@example.com"): the first reading's ideographs stay,
+// and the Latin reading fills the rest of the line.
+std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::vector<Glyph>& latin) {
+    std::vector<Glyph> merged;
+    // Only runs of sure ideographs count: on a Latin page the ideographic
+    // model reads a letter or two of a word as ideographs ("人及" for "&").
+    for (size_t i = 0; i < first.size();) {
+        auto sure = [&](const Glyph& g) {
+            return IsIdeograph(g.codes[0]) && g.confidence[0] >= kSureIdeograph && g.right > g.left;
+        };
+        size_t end = i;
+        while (end < first.size() && sure(first[end])) ++end;
+        if (end - i >= kShortestIdeographRun) merged.insert(merged.end(), first.begin() + long(i), first.begin() + long(end));
+        i = end == i ? i + 1 : end;
+    }
+    const size_t ideographs = merged.size();
+    for (const Glyph& g : latin) {
+        bool overlaps = false;
+        for (size_t k = 0; k < ideographs && !overlaps; ++k) {
+            const int shared = std::min(g.right, merged[k].right) - std::max(g.left, merged[k].left);
+            overlaps = shared * 2 > std::max(1, std::min(g.right - g.left, merged[k].right - merged[k].left));
+        }
+        if (!overlaps) merged.push_back(g);
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const Glyph& a, const Glyph& b) { return a.left < b.left; });
+    for (size_t i = 0; i < merged.size(); ++i) {
+        merged[i].lineStart = i == 0;
+        // A word starts where the script changes.
+        if (i > 0 && IsIdeograph(merged[i].codes[0]) != IsIdeograph(merged[i - 1].codes[0]))
+            merged[i].wordStart = true;
+    }
+    return merged;
 }
 
 namespace {
@@ -361,8 +419,26 @@ bool AnalyseLayout(const GreyPicture& picture, std::vector<LayoutBox>& boxes) {
         const int typical = heights[heights.size() / 2];
         MarkPictures(small, typical);
     }
-    for (const LayoutBox& box : small)
-        if (!box.picture) boxes.push_back(box);
+    // They come as the analysis found them (buttons of a row right to left
+    // now and then): row by row, each row left to right, and before a text
+    // line of their row that stands on their right.
+    std::stable_sort(small.begin(), small.end(), [](const LayoutBox& a, const LayoutBox& b) { return a.top < b.top; });
+    for (size_t row = 0; row < small.size();) {
+        size_t end = row + 1;
+        while (end < small.size() && small[end].top < small[row].bottom) ++end;
+        std::sort(small.begin() + long(row), small.begin() + long(end),
+                  [](const LayoutBox& a, const LayoutBox& b) { return a.left < b.left; });
+        row = end;
+    }
+    for (const LayoutBox& box : small) {
+        if (box.picture) continue;
+        auto rightOfIt = std::find_if(boxes.begin(), boxes.end(), [&](const LayoutBox& line) {
+            const int overlap = std::min(line.bottom, box.bottom) - std::max(line.top, box.top);
+            return !line.vertical && overlap * 2 >= std::min(line.bottom - line.top, box.bottom - box.top) &&
+                   line.left >= box.right;
+        });
+        boxes.insert(rightOfIt, box);
+    }
     MergeRowPieces(boxes);
     for (const LayoutBox& box : small)
         if (box.picture) boxes.push_back(box);

@@ -36,6 +36,12 @@ bool ModelsInstalled(const std::string& languages);
 bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode mode,
               std::vector<Glyph>& glyphs);
 
+// A line read first with an ideographic model and then, looking Latin, with
+// a Latin one: the runs of three or more sure ideographs (han, kana, hangul)
+// of the first reading with the Latin reading's glyphs beside them, left to
+// right.
+std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::vector<Glyph>& latin);
+
 // Text of the picture by Tesseract's page layout analysis, in reading order:
 // every text line of a horizontal block, and vertical text blocks whole;
 // then the pictures (marked as such). Rules and noise are left out. Needs no

@@ -230,3 +230,43 @@ TEST(TessLayout, BlankAndMissingPages) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(AnalyseLayout(GreyPicture{}, boxes));
 }
+
+namespace {
+
+Glyph At(uint16_t code, int left, int right, uint8_t confidence = 95) {
+    Glyph g;
+    g.codes[0] = code, g.confidence[0] = confidence;
+    g.left = left, g.right = right, g.top = 0, g.bottom = 20;
+    return g;
+}
+
+}  // namespace
+
+// A mixed line: the ideographic model's sure ideographs, the Latin model's letters.
+TEST(TessEngine, MixedLineKeepsTheIdeographsBesideTheLatinReading) {
+    struct Case {
+        const char* what;
+        std::vector<Glyph> first, latin;
+        const char* want;
+    } cases[] = {
+        {"a label before an address",
+         {At(0x96FB, 0, 20), At(0x5B50, 22, 42), At(0x90F5, 44, 64), At('w', 70, 78, 60)},
+         {At('S', 0, 18), At('T', 24, 40), At('i', 44, 62), At('w', 70, 78), At('a', 78, 86)}, "電子郵wa"},
+        {"one or two ideographs inside a Latin line are misread letters",
+         {At(0x4EBA, 0, 10), At(0x53CA, 10, 20), At('d', 24, 32), At(0x4E00, 40, 48)},
+         {At('&', 0, 20), At('d', 24, 32), At('-', 40, 48)}, "&d-"},
+        {"an unsure ideograph is a misread letter", {At(0x53E3, 0, 10, 40), At('b', 10, 18)},
+         {At('o', 0, 10), At('b', 10, 18)}, "ob"},
+        {"full-width punctuation is the Latin reading's", {At('a', 0, 8), At(0xFF0C, 8, 12), At('b', 14, 22)},
+         {At('a', 0, 8), At(',', 8, 11), At('b', 14, 22)}, "a,b"},
+        {"nothing read by the first", {}, {At('x', 0, 8)}, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Glyph> merged = KeepIdeographs(c.first, c.latin);
+        EXPECT_EQ(Utf8(merged), c.want);
+        ASSERT_FALSE(merged.empty());
+        EXPECT_TRUE(merged[0].lineStart);
+        for (size_t i = 1; i < merged.size(); ++i) EXPECT_LE(merged[i - 1].left, merged[i].left);
+    }
+}

@@ -18,6 +18,14 @@ std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
+// Recognised text against its ground truth: UTF-8 of a truth file widened;
+// white space out and full-width ASCII forms as their plain forms (the
+// result block folds them, a ground truth is as the picture shows it); the
+// edit distance in characters.
+std::wstring Utf8ToWide(const std::string& bytes);
+std::wstring ComparableText(const std::wstring& text);
+size_t EditDistance(const std::wstring& a, const std::wstring& b);
+
 // Starts a program and waits for it; returns its exit code, or -1 when it
 // could not be started or did not end within timeoutMs.
 int RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 30000);

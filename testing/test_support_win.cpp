@@ -3,7 +3,9 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace testing_support {
 
@@ -30,6 +32,37 @@ std::string ReadFileBytes(const std::wstring& path) {
     while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
     CloseHandle(f);
     return out;
+}
+
+std::wstring Utf8ToWide(const std::string& bytes) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), out.data(), n);
+    return out;
+}
+
+std::wstring ComparableText(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        if (c == L' ' || c == L'\r' || c == L'\n' || c == L'\t' || c == 0x3000) continue;
+        out += c >= 0xFF01 && c <= 0xFF5E ? wchar_t(c - 0xFEE0) : c;
+    }
+    return out;
+}
+
+size_t EditDistance(const std::wstring& a, const std::wstring& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return row[b.size()];
 }
 
 std::wstring ReadFileText(const std::wstring& path) {

@@ -16,38 +16,9 @@ using namespace testing_support;
 
 namespace {
 
-// White space out; full-width ASCII forms as their plain forms (the result
-// block folds them, the ground truth is as the picture shows it).
-std::wstring Normalised(const std::wstring& text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        if (c == L' ' || c == L'\r' || c == L'\n' || c == L'\t') continue;
-        out += c >= 0xFF01 && c <= 0xFF5E ? wchar_t(c - 0xFEE0) : c;
-    }
-    return out;
-}
-
 double CharacterErrorRate(const std::wstring& truth, const std::wstring& read) {
-    std::wstring a = Normalised(truth), b = Normalised(read);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = row[j];
-            row[j] = next;
-        }
-    }
-    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
-}
-
-std::wstring Utf8ToWide(const std::string& bytes) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), out.data(), n);
-    return out;
+    std::wstring a = ComparableText(truth);
+    return a.empty() ? 1.0 : double(EditDistance(a, ComparableText(read))) / double(a.size());
 }
 
 std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\neural-corpus\\" + name; }

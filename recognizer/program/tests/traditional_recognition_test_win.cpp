@@ -18,39 +18,6 @@ using namespace testing_support;
 
 namespace {
 
-// White space out; full-width ASCII forms as their plain forms (the result
-// block folds them, the ground truth is as the picture shows it).
-std::wstring Normalised(const std::wstring& text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        if (c == L' ' || c == L'\r' || c == L'\n' || c == L'\t' || c == 0x3000) continue;
-        out += c >= 0xFF01 && c <= 0xFF5E ? wchar_t(c - 0xFEE0) : c;
-    }
-    return out;
-}
-
-size_t EditDistance(const std::wstring& a, const std::wstring& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = row[j];
-            row[j] = next;
-        }
-    }
-    return row[b.size()];
-}
-
-std::wstring Utf8ToWide(const std::string& bytes) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), out.data(), n);
-    return out;
-}
-
 std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\traditional-corpus\\" + name; }
 
 class TraditionalRecognitionTest : public ::testing::Test {
@@ -83,9 +50,9 @@ TEST_F(TraditionalRecognitionTest, TraditionalPicturesAreReadWithFewErrors) {
     size_t errors = 0, characters = 0;
     for (const wchar_t* name : {L"tw_dialog", L"tw_article", L"tw_settings", L"tw_notice"}) {
         SCOPED_TRACE(std::string(name, name + wcslen(name)));
-        std::wstring truth = Normalised(Utf8ToWide(ReadFileBytes(Corpus(std::wstring(name) + L".txt"))));
+        std::wstring truth = ComparableText(Utf8ToWide(ReadFileBytes(Corpus(std::wstring(name) + L".txt"))));
         ASSERT_FALSE(truth.empty());
-        size_t wrong = EditDistance(truth, Normalised(Recognize(Corpus(std::wstring(name) + L".png"))));
+        size_t wrong = EditDistance(truth, ComparableText(Recognize(Corpus(std::wstring(name) + L".png"))));
         EXPECT_LE(double(wrong) / double(truth.size()), 0.05) << wrong << " errors";
         errors += wrong, characters += truth.size();
     }

@@ -13,6 +13,7 @@ using kova::layout::LeftOverLine;
 namespace {
 
 using Page = kova::layout::test_pages::TestPage;
+using kova::layout::test_pages::ExpectBlock;
 
 // A dialog: five lines of text the analysis found (regions 22 high around
 // 20-pixel characters), 40 pixels apart, from y = 20.
@@ -33,13 +34,6 @@ struct Dialog : Page {
         return FindLeftOverLines(View(), Block{0, 0, width, height}, regions, horizontal, pictures);
     }
 };
-
-void ExpectBlock(const Block& got, const Block& want) {
-    EXPECT_EQ(got.left, want.left);
-    EXPECT_EQ(got.top, want.top);
-    EXPECT_EQ(got.right, want.right);
-    EXPECT_EQ(got.bottom, want.bottom);
-}
 
 }  // namespace
 

@@ -14,13 +14,7 @@ using kova::layout::ReachLineEnds;
 namespace {
 
 using Page = kova::layout::test_pages::TestPage;
-
-void ExpectBlock(const Block& got, const Block& want) {
-    EXPECT_EQ(got.left, want.left);
-    EXPECT_EQ(got.top, want.top);
-    EXPECT_EQ(got.right, want.right);
-    EXPECT_EQ(got.bottom, want.bottom);
-}
+using kova::layout::test_pages::ExpectBlock;
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "layout/xy_cut.h"
 
 namespace kova::layout::test_pages {
@@ -35,5 +37,12 @@ struct TestPage {
     }
     BitPage View() const { return BitPage{rows.data(), width, height}; }
 };
+
+inline void ExpectBlock(const Block& got, const Block& want) {
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.right, want.right);
+    EXPECT_EQ(got.bottom, want.bottom);
+}
 
 }  // namespace kova::layout::test_pages

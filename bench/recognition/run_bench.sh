@@ -42,21 +42,15 @@ reader="$build/tests/kova-local-read.exe"
 "$repo/scripts/wine-run" "$reader" "$bin" "Z:\\nothing.png" >/dev/null 2>&1 || true  # starts the wineserver
 
 now() { date +%s.%N; }
-# Peak resident memory of this build's recognizer (the Wine process running
-# QNYZY32.dll) while process $1 runs, in KiB: Wine answers
-# GetProcessMemoryInfo for another process with zeros, so it is read from
-# /proc (VmHWM, the process's high-water mark).
+# Peak working set of the recognizer in KiB, from its own trace (the last
+# line, "peak-memory"), in a second run of the same picture: watching the
+# process from outside took half a core on this two-core machine and slowed
+# the run being timed.
 peak_kib() {
-  local peak=0 pid value
-  while kill -0 "$1" 2>/dev/null; do
-    for pid in $(pgrep -f 'QNYZY32[.]dll'); do
-      grep -qF "$bin" "/proc/$pid/cmdline" 2>/dev/null || continue
-      value=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-      [ -n "$value" ] && [ "$value" -gt "$peak" ] && peak=$value
-    done
-    sleep 0.02
-  done
-  echo "$peak"
+  local trace="$cache/out/peak.trace"
+  rm -f "$trace"
+  KOVA_RECOGNIZER_TRACE="Z:${trace//\//\\}" "$repo/scripts/wine-run" "$reader" "$@" >/dev/null 2>&1 || true
+  awk '$3 == "peak-memory" { print $5 }' "$trace" 2>/dev/null | tail -1
 }
 printf '| picture | size | CER kovaOCR | CER tesseract CLI | bridge call (s) | recognizer alone (s) | whole process (s) | time CLI (s) | recognizer peak memory (MiB) |\n'
 printf '|---|---|---|---|---|---|---|---|---|\n'
@@ -69,11 +63,10 @@ for truth in "$cache"/png/*.txt; do
   start=$(now)
   traditional=; languages=chi_sim+eng
   if [[ $name == tw_* ]]; then languages=chi_tra+eng; [ -n "$mode" ] && traditional=--tw; fi
-  "$repo/scripts/wine-run" "$reader" $mode $traditional "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" &
-  reading=$!
-  peak=$(peak_kib $reading)
-  wait $reading || true
+  "$repo/scripts/wine-run" "$reader" $mode $traditional "$bin" "Z:${picture//\//\\}" > "$cache/out/$name.kova.txt" 2> "$cache/out/$name.kova.err" || true
   kova_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+  peak=0
+  [ -z "${KOVA_BENCH_NO_MEMORY:-}" ] && peak=$(peak_kib $mode $traditional "$bin" "Z:${picture//\//\\}")
   # The reader's last line: recognizer CPU ms, recognizer wall ms, bridge call wall ms.
   timings=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r')
   recognizer_ms=$(echo "$timings" | awk 'NF == 3 && $2 > 0 { print $2 }')

@@ -137,6 +137,12 @@ int Emit(const RegionJob& job, const std::vector<ReadLine>& lines) {
     return 0;
 }
 
+// Gives up on the models for the rest of the run, with the reason in the log.
+void Unavailable(const std::string& reason) {
+    g_failure = reason.empty() ? "unknown failure" : reason;
+    Log("neural recognition unavailable, reading with Tesseract: " + g_failure);
+}
+
 }  // namespace
 
 // Starts loading the runtime and the models and returns: the recognizer
@@ -146,9 +152,9 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogStart(RecognitionParams* params) {
     if (g_reader.IsOpen()) return 0;
     if (!g_failure.empty()) return 17;
     std::string folder = LibraryFolder();
-    if (!g_reader.Begin(folder + "onnxruntime.dll", folder, g_failure)) {
-        if (g_failure.empty()) g_failure = "unknown failure";
-        Log("neural recognition unavailable, reading with Tesseract: " + g_failure);
+    std::string reason;
+    if (!g_reader.Begin(folder + "onnxruntime.dll", folder, reason)) {
+        Unavailable(reason);
         return 17;
     }
     return 0;
@@ -159,21 +165,27 @@ KOVA_EXPORT void KOVA_ENGINE_CALL RecogEnd() {
     g_reader.Finish(ignored);  // no loading thread outlives the library
 }
 
-// True once the models are there; the first call waits for them.
-static bool ReaderReady() {
+namespace {
+
+// True once the models are there; the first call waits for them. A region
+// needs only the detector to start with (the reader waits for the line
+// recognizer itself once it has found the lines), a table cell both.
+bool ReaderReady(bool detectorOnly) {
     if (g_reader.IsOpen()) return true;
     if (!g_failure.empty()) return false;
     kova::trace::Phase phase("neural-load-wait");
-    if (g_reader.Finish(g_failure)) return true;
-    if (g_failure.empty()) g_failure = "unknown failure";
-    Log("neural recognition unavailable, reading with Tesseract: " + g_failure);
+    std::string reason;
+    if (detectorOnly ? g_reader.WaitForDetector(reason) : g_reader.Finish(reason)) return true;
+    Unavailable(reason);
     phase.Detail(g_failure);
     return false;
 }
 
+}  // namespace
+
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
     if (!JobComplete(job)) return 17;
-    if (!ReaderReady()) return kNeuralDeclined;
+    if (!ReaderReady(true)) return kNeuralDeclined;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;
     bool latin = false;
@@ -182,7 +194,11 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
         GreyImage page = PageOf(*job);
         std::string reason;
         if (!g_reader.Read(page, job->left, job->top, job->right, job->bottom, lines, reason, &latin)) {
-            Log("neural reading failed, reading with Tesseract: " + reason);
+            std::string loading;
+            if (!g_reader.IsOpen() && !g_reader.Finish(loading))
+                Unavailable(loading);  // the line recognizer did not load
+            else
+                Log("neural reading failed, reading with Tesseract: " + reason);
             return kNeuralDeclined;
         }
         char detail[64];
@@ -199,7 +215,7 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegionEx(RegionJob* job, int, int) { re
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogTextLines(RegionJob* job) {
     if (!JobComplete(job)) return 17;
-    if (!ReaderReady()) return kNeuralDeclined;
+    if (!ReaderReady(false)) return kNeuralDeclined;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;
     CellVerdict verdict = CellVerdict::kRead;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -123,6 +124,7 @@ bool NeuralReader::Begin(const std::string& runtimeLibrary, const std::string& m
     }
     loadReason_.clear();
     loaded_ = false;
+    detectorState_ = ModelState::kPending;
     loading_ = std::thread([this, runtimeLibrary, modelFolder] {
         loaded_ = Load(runtimeLibrary, modelFolder, loadReason_);
     });
@@ -130,31 +132,34 @@ bool NeuralReader::Begin(const std::string& runtimeLibrary, const std::string& m
 }
 
 bool NeuralReader::Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
+    // One after the other: created side by side, each of the two sessions
+    // took four times as long under Wine (both allocate heavily; 265 against
+    // 50-60 ms). The detector comes
+    // first and is announced at once, so that the first detection runs while
+    // the recognizer's session is created.
+    bool detectorOk = false;
     {
         trace::Phase phase("neural-runtime");
-        if (!runtime_.Load(runtimeLibrary, reason)) return false;
+        detectorOk = runtime_.Load(runtimeLibrary, reason);
     }
-    // Creating a session is mostly single-threaded graph work: the two are
-    // created side by side.
-    std::string recognizerReason;
-    bool recognizerOk = false;
-    std::thread recognizerLoad([&] {
-        trace::Phase phase("neural-recognizer-session");
-        std::string note;
-        recognizerOk =
-            OpenModel(runtime_, modelFolder, kRecognizerModel, settings.usePrepared, recognizer_, note, recognizerReason);
-        phase.Detail(note);
-    });
-    bool detectorOk;
-    {
+    if (detectorOk) {
         trace::Phase phase("neural-detector-session");
         std::string note;
         detectorOk = OpenModel(runtime_, modelFolder, kDetectorModel, settings.usePrepared, detector_, note, reason);
         phase.Detail(note);
     }
-    recognizerLoad.join();
-    if (detectorOk && !recognizerOk) reason = recognizerReason;
-    return detectorOk && recognizerOk;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        detectorState_ = detectorOk ? ModelState::kReady : ModelState::kFailed;
+    }
+    stateChanged_.notify_all();
+    if (!detectorOk) return false;
+    trace::Phase phase("neural-recognizer-session");
+    std::string note;
+    const bool recognizerOk =
+        OpenModel(runtime_, modelFolder, kRecognizerModel, settings.usePrepared, recognizer_, note, reason);
+    phase.Detail(note);
+    return recognizerOk;
 }
 
 bool NeuralReader::Finish(std::string& reason) {
@@ -167,6 +172,22 @@ bool NeuralReader::Finish(std::string& reason) {
     open_ = loaded_;
     if (!open_) reason = loadReason_;
     return open_;
+}
+
+bool NeuralReader::WaitForDetector(std::string& reason) {
+    if (open_) return true;
+    if (loading_.joinable()) {
+        std::unique_lock<std::mutex> lock(stateLock_);
+        stateChanged_.wait(lock, [this] { return detectorState_ != ModelState::kPending; });
+        if (detectorState_ == ModelState::kReady) return true;
+    }
+    return Finish(reason);
+}
+
+bool NeuralReader::DetectorReady() {
+    if (open_) return true;
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return detectorState_ == ModelState::kReady && loading_.joinable();
 }
 
 bool NeuralReader::ReadPiece(const GreyImage& piece, float offset, float pieceToPicture,
@@ -279,7 +300,7 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
                         std::vector<ReadLine>& lines, std::string& reason, bool* mostlyLatin) {
     lines.clear();
     if (mostlyLatin) *mostlyLatin = false;
-    if (!open_) {
+    if (!DetectorReady()) {
         reason = "the neural reader is not open";
         return false;
     }
@@ -303,6 +324,7 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
     std::vector<Bounds> bounds;
     for (const Quad& q : boxes) bounds.push_back(Bounds{q.Left(), q.Top(), q.Right(), q.Bottom()});
     const std::vector<std::vector<int>> rows = ReadingOrder(bounds);
+    if (!rows.empty() && !Finish(reason)) return false;  // the recognizer may still be loading
     std::vector<ReadLine> read(boxes.size());
     // Appends rows [first, last) to `lines`, their boxes read first.
     auto readRows = [&](size_t first, size_t last) {

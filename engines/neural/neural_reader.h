@@ -2,6 +2,8 @@
 // each line read by the CTC line recognizer.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +77,14 @@ public:
     // Open in two halves: Begin reads the key list and starts loading the
     // runtime and the models on a thread of its own, so that the caller can
     // analyse the page meanwhile; Finish waits for it and tells whether all
-    // loaded (with the reason when not). Read needs a successful Finish.
+    // loaded (with the reason when not). Read needs a successful Finish or
+    // WaitForDetector.
     bool Begin(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
     bool Finish(std::string& reason);
+    // Waits only until the detector is there (after Begin): Read may then be
+    // called, and waits for the recognizer itself once the boxes are found.
+    // False, with the reason, when loading failed.
+    bool WaitForDetector(std::string& reason);
     bool IsOpen() const { return open_; }
 
     // Reads the rectangle [left, right) × [top, bottom) of the picture. With
@@ -111,7 +118,13 @@ private:
     OnnxModel detector_, recognizer_;
     KeyList keys_;
     bool open_ = false;
-    // The loading thread and what it found.
+    bool DetectorReady();
+    // The loading thread and what it found; the detector's state is told
+    // before the recognizer has loaded.
+    enum class ModelState { kPending, kReady, kFailed };
+    std::mutex stateLock_;
+    std::condition_variable stateChanged_;
+    ModelState detectorState_ = ModelState::kPending;
     std::thread loading_;
     bool loaded_ = false;
     std::string loadReason_;

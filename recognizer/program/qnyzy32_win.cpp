@@ -2,6 +2,7 @@
 // in the "RZOCR_FMT" format. Started by kovaOCR with the picture path; the
 // exit code is always 0, success shows only as the block on the clipboard.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -140,10 +141,22 @@ double SinceProcessCreation() {
     return double(ticks(now) - ticks(created)) / 10000.0;
 }
 
+// Writes the process's peak working set to the trace when the program ends
+// (the benchmark's memory figure).
+struct PeakMemoryAtExit {
+    ~PeakMemoryAtExit() {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (kova::trace::Enabled() && K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+            kova::trace::Write("peak-memory", 0, "%llu KiB", (unsigned long long)(counters.PeakWorkingSetSize / 1024));
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (kova::trace::Enabled()) kova::trace::Write("process-start", SinceProcessCreation(), "%s", argc > 1 ? argv[1] : "");
+    const PeakMemoryAtExit peakMemory;
     if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
     const std::string picture = argv[1];
     kova::program::StartProgressBeat();

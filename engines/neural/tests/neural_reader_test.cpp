@@ -242,6 +242,54 @@ TEST(NeuralReaderOpen, BackgroundLoadingTellsItsFailureAtFinish) {
     }  // destroyed while its models load (the fixture's Open is Begin and Finish that succeed)
 }
 
+// The detector is announced before the line recognizer has loaded: a region
+// can be read as soon as the detector is there, and reads what a fully
+// opened reader reads; a line recognizer that fails to load is told by the
+// first Read that needs it, and by Finish.
+TEST(NeuralReaderOpen, ReadingStartsWithTheDetectorAndWaitsForTheRecognizer) {
+    const GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + "article.pgm");
+    ASSERT_FALSE(picture.Empty());
+    std::string reason;
+    NeuralReader opened;
+    ASSERT_TRUE(opened.Open(KOVA_NEURAL_RUNTIME, KOVA_NEURAL_MODELS, reason)) << reason;
+    std::vector<ReadLine> expected;
+    ASSERT_TRUE(opened.Read(picture, 0, 0, picture.width, picture.height, expected, reason)) << reason;
+    ASSERT_FALSE(expected.empty());
+
+    NeuralReader early;
+    ASSERT_TRUE(early.Begin(KOVA_NEURAL_RUNTIME, KOVA_NEURAL_MODELS, reason)) << reason;
+    ASSERT_TRUE(early.WaitForDetector(reason)) << reason;
+    std::vector<ReadLine> lines;
+    ASSERT_TRUE(early.Read(picture, 0, 0, picture.width, picture.height, lines, reason)) << reason;
+    EXPECT_TRUE(early.IsOpen());
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(LineText(lines[i]), LineText(expected[i])) << i;
+
+    // The same folder without the recognizer's model.
+    const std::filesystem::path noRecognizer = std::filesystem::temp_directory_path() / "kova_neural_no_recognizer";
+    std::filesystem::create_directories(noRecognizer);
+    for (std::string name : {std::string(kKeyFile), std::string(kDetectorModel), PreparedName(kDetectorModel)})
+        if (std::filesystem::exists(std::string(KOVA_NEURAL_MODELS) + name))
+            std::filesystem::copy_file(std::string(KOVA_NEURAL_MODELS) + name, noRecognizer / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+    NeuralReader halfway;
+    ASSERT_TRUE(halfway.Begin(KOVA_NEURAL_RUNTIME, noRecognizer.string() + "/", reason)) << reason;
+    ASSERT_TRUE(halfway.WaitForDetector(reason)) << reason;
+    lines.clear();
+    EXPECT_TRUE(halfway.Read(GreyImage(40, 40, 255), 0, 0, 40, 40, lines, reason)) << reason;  // nothing to read
+    EXPECT_TRUE(lines.empty());
+    reason.clear();
+    EXPECT_FALSE(halfway.Read(picture, 0, 0, picture.width, picture.height, lines, reason));
+    EXPECT_NE(reason.find(kRecognizerModel), std::string::npos) << reason;
+    EXPECT_TRUE(lines.empty());
+    std::string again;
+    EXPECT_FALSE(halfway.Finish(again));
+    EXPECT_EQ(again, reason);
+    EXPECT_FALSE(halfway.IsOpen());
+    EXPECT_FALSE(halfway.WaitForDetector(again));  // loading is over: the failure stands
+    std::filesystem::remove_all(noRecognizer);
+}
+
 // What only saves time changes nothing read: the prepared models (ORT
 // format, optimised once by the build) against the published .onnx files,
 // and lines read on one thread or on several: the same characters in the

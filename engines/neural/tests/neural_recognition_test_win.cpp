@@ -1,6 +1,6 @@
 // qnyzy32 end to end under Wine with the neural engine: everyday pictures
 // through the bridge with a bound on the character error rate, and the
-// fallback to Tesseract when ONNX Runtime is missing.
+// fallback to Tesseract when ONNX Runtime or a model is missing.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -94,22 +94,36 @@ TEST_F(NeuralRecognitionTest, ChineseLinesInOrderWithoutInventedSpaces) {
     EXPECT_LT(line, link);
 }
 
-TEST_F(NeuralRecognitionTest, WithoutTheRuntimeTesseractReadsAndTheLogSaysWhy) {
-    std::wstring install = profile.path(L"install");
-    CreateDirectoryW(install.c_str(), nullptr);
-    LinkInstall(BinFolder() + L"\\recognition", install + L"\\recognition", {L"onnxruntime.dll"});
-    ASSERT_TRUE(FileExists(install + L"\\recognition\\kovaneural.dll"));
-    ASSERT_FALSE(FileExists(install + L"\\recognition\\onnxruntime.dll"));
-    Environment().installFolder = install;
-    const size_t logBefore = ReadFileBytes(RecognizerLog()).size();
+// Without the runtime, or with a line recognizer that does not load (the
+// detector has, and may have started on the page), Tesseract reads the
+// picture and the log says why.
+TEST_F(NeuralRecognitionTest, WithoutTheRuntimeOrAModelTesseractReadsAndTheLogSaysWhy) {
+    struct Case {
+        std::vector<std::wstring> leaveOut;
+        const char* mentioned;
+    } cases[] = {
+        {{L"onnxruntime.dll"}, "onnxruntime.dll"},
+        {{L"ch_PP-OCRv4_rec_infer.onnx", L"ch_PP-OCRv4_rec_infer.ort"}, "ch_PP-OCRv4_rec_infer.onnx"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mentioned);
+        std::wstring install = profile.path(L"install" + std::to_wstring(n++));
+        CreateDirectoryW(install.c_str(), nullptr);
+        LinkInstall(BinFolder() + L"\\recognition", install + L"\\recognition", c.leaveOut);
+        ASSERT_TRUE(FileExists(install + L"\\recognition\\kovaneural.dll"));
+        for (const std::wstring& file : c.leaveOut) ASSERT_FALSE(FileExists(install + L"\\recognition\\" + file));
+        Environment().installFolder = install;
+        const size_t logBefore = ReadFileBytes(RecognizerLog()).size();
 
-    std::wstring text = Recognize(Corpus(L"toast.png"));
-    EXPECT_NE(text.find(L"识别完成"), std::wstring::npos);
-    EXPECT_LE(CharacterErrorRate(Utf8ToWide(ReadFileBytes(Corpus(L"toast.txt"))), text), 0.1);
+        std::wstring text = Recognize(Corpus(L"toast.png"));
+        EXPECT_NE(text.find(L"识别完成"), std::wstring::npos);
+        EXPECT_LE(CharacterErrorRate(Utf8ToWide(ReadFileBytes(Corpus(L"toast.txt"))), text), 0.1);
 
-    std::string log = ReadFileBytes(RecognizerLog());
-    ASSERT_GT(log.size(), logBefore);
-    std::string added = log.substr(logBefore);
-    EXPECT_NE(added.find("reading with Tesseract"), std::string::npos) << added;
-    EXPECT_NE(added.find("onnxruntime.dll"), std::string::npos) << added;
+        std::string log = ReadFileBytes(RecognizerLog());
+        ASSERT_GT(log.size(), logBefore);
+        std::string added = log.substr(logBefore);
+        EXPECT_NE(added.find("reading with Tesseract"), std::string::npos) << added;
+        EXPECT_NE(added.find(c.mentioned), std::string::npos) << added;
+    }
 }

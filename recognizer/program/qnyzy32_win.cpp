@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "abi/engine_abi.h"
 #include "abi/phase_trace.h"
@@ -157,6 +159,12 @@ struct PeakMemoryAtExit {
 int main(int argc, char** argv) {
     if (kova::trace::Enabled()) kova::trace::Write("process-start", SinceProcessCreation(), "%s", argc > 1 ? argv[1] : "");
     const PeakMemoryAtExit peakMemory;
+    // The first clipboard call at the end had to reach the desktop first
+    // (25 ms under Wine); that is done meanwhile, on a thread of its own.
+    try {
+        std::thread([] { GetDesktopWindow(); }).detach();
+    } catch (const std::system_error&) {
+    }
     if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
     const std::string picture = argv[1];
     kova::program::StartProgressBeat();

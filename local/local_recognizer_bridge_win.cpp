@@ -4,6 +4,7 @@
 #include <gdiplus.h>
 
 #include <atomic>
+#include <cstring>
 #include <cwctype>
 #include <memory>
 
@@ -133,10 +134,9 @@ bool EncoderFor(const wchar_t* mimeType, CLSID& clsid) {
     return false;
 }
 
-// 8-bit indexed grey copy of a 24-bit bitmap; null when it cannot be made.
-std::unique_ptr<Gdiplus::Bitmap> GreyCopy(Gdiplus::Bitmap& colour) {
-    if (colour.GetPixelFormat() != PixelFormat24bppRGB) return nullptr;
-    const UINT width = colour.GetWidth(), height = colour.GetHeight();
+// An 8-bit indexed bitmap whose palette is the 256 greys, entry i = (i, i, i);
+// null when it cannot be made.
+std::unique_ptr<Gdiplus::Bitmap> NewGreyBitmap(UINT width, UINT height) {
     auto grey = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat8bppIndexed);
     if (grey->GetLastStatus() != Gdiplus::Ok) return nullptr;
     std::vector<BYTE> paletteBytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));
@@ -145,24 +145,59 @@ std::unique_ptr<Gdiplus::Bitmap> GreyCopy(Gdiplus::Bitmap& colour) {
     palette->Count = 256;
     for (UINT i = 0; i < 256; ++i) palette->Entries[i] = Gdiplus::Color::MakeARGB(255, BYTE(i), BYTE(i), BYTE(i));
     if (grey->SetPalette(palette) != Gdiplus::Ok) return nullptr;
+    return grey;
+}
 
+// Grey copy of a picture: each pixel 0.299·R + 0.587·G + 0.114·B, truncated,
+// computed exactly (in floating point, greys such as (1, 1, 1) came out one
+// darker). 24- and 32-bit pictures are read where they are; any other format
+// through a 24-bit copy. Null when it cannot be made.
+std::unique_ptr<Gdiplus::Bitmap> GreyCopy(Gdiplus::Bitmap& picture) {
+    const UINT width = picture.GetWidth(), height = picture.GetHeight();
+    const Gdiplus::PixelFormat own = picture.GetPixelFormat();
+    const bool inPlace = own == PixelFormat24bppRGB || own == PixelFormat32bppRGB || own == PixelFormat32bppARGB;
+    const Gdiplus::PixelFormat readAs = inPlace ? own : PixelFormat24bppRGB;
+    const UINT step = readAs == PixelFormat24bppRGB ? 3 : 4;  // bytes B, G, R (, A) per pixel
+    std::unique_ptr<Gdiplus::Bitmap> grey = NewGreyBitmap(width, height);
+    if (!grey) return nullptr;
     Gdiplus::Rect all(0, 0, INT(width), INT(height));
     Gdiplus::BitmapData source{}, target{};
-    if (colour.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &source) != Gdiplus::Ok)
-        return nullptr;
+    if (picture.LockBits(&all, Gdiplus::ImageLockModeRead, readAs, &source) != Gdiplus::Ok) return nullptr;
     if (grey->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &target) != Gdiplus::Ok) {
-        colour.UnlockBits(&source);
+        picture.UnlockBits(&source);
         return nullptr;
     }
     for (UINT y = 0; y < height; ++y) {
         const BYTE* in = static_cast<const BYTE*>(source.Scan0) + INT_PTR(y) * source.Stride;
         BYTE* out = static_cast<BYTE*>(target.Scan0) + INT_PTR(y) * target.Stride;
-        for (UINT x = 0; x < width; ++x, in += 3)  // bytes are B, G, R
-            out[x] = static_cast<BYTE>(0.299 * in[2] + 0.587 * in[1] + 0.114 * in[0]);
+        for (UINT x = 0; x < width; ++x, in += step)
+            out[x] = static_cast<BYTE>((299u * in[2] + 587u * in[1] + 114u * in[0]) / 1000u);
     }
     grey->UnlockBits(&target);
-    colour.UnlockBits(&source);
+    picture.UnlockBits(&source);
     return grey;
+}
+
+// Rows [top, bottom) of a grey bitmap as a grey bitmap of their own; null
+// when it cannot be made.
+std::unique_ptr<Gdiplus::Bitmap> GreyRows(Gdiplus::Bitmap& grey, INT top, INT bottom) {
+    const INT width = INT(grey.GetWidth()), height = bottom - top;
+    std::unique_ptr<Gdiplus::Bitmap> rows = NewGreyBitmap(UINT(width), UINT(height));
+    if (!rows) return nullptr;
+    Gdiplus::Rect from(0, top, width, height), to(0, 0, width, height);
+    Gdiplus::BitmapData source{}, target{};
+    if (grey.LockBits(&from, Gdiplus::ImageLockModeRead, PixelFormat8bppIndexed, &source) != Gdiplus::Ok)
+        return nullptr;
+    if (rows->LockBits(&to, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &target) != Gdiplus::Ok) {
+        grey.UnlockBits(&source);
+        return nullptr;
+    }
+    for (INT y = 0; y < height; ++y)
+        std::memcpy(static_cast<BYTE*>(target.Scan0) + INT_PTR(y) * target.Stride,
+                    static_cast<const BYTE*>(source.Scan0) + INT_PTR(y) * source.Stride, size_t(width));
+    rows->UnlockBits(&target);
+    grey.UnlockBits(&source);
+    return rows;
 }
 
 // Band starts of a tall picture, cut between text lines where it can be.
@@ -202,9 +237,12 @@ std::vector<std::wstring> LocalRecognizerBridge::PrepareRecognitionPictures(cons
     if (source.GetLastStatus() != Gdiplus::Ok) return {};
     const INT width = static_cast<INT>(source.GetWidth()), height = static_cast<INT>(source.GetHeight());
     if (width <= 0 || height <= 0) return {};
-    std::unique_ptr<Gdiplus::Bitmap> colour(source.Clone(0, 0, width, height, PixelFormat24bppRGB));
-    if (!colour || colour->GetLastStatus() != Gdiplus::Ok) return {};
-    std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(*colour);
+    std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(source);
+    std::unique_ptr<Gdiplus::Bitmap> colour;  // a 24-bit copy, saved instead when no grey copy could be made
+    if (!grey) {
+        colour.reset(source.Clone(0, 0, width, height, PixelFormat24bppRGB));
+        if (!colour || colour->GetLastStatus() != Gdiplus::Ok) return {};
+    }
     const std::vector<int> starts = Bands(grey.get(), width, height);
     bandTops_ = starts;
 
@@ -213,15 +251,16 @@ std::vector<std::wstring> LocalRecognizerBridge::PrepareRecognitionPictures(cons
     const unsigned call = NextCall();
     for (size_t band = 0; band < starts.size(); ++band) {
         const std::wstring target = folder + L"\\" + PreparedPictureName(call, unsigned(band));
-        std::unique_ptr<Gdiplus::Bitmap> bandGrey;
-        Gdiplus::Bitmap* saved = grey ? grey.get() : colour.get();  // the colour copy when grey failed
+        std::unique_ptr<Gdiplus::Bitmap> bandPicture;
+        Gdiplus::Bitmap* saved = grey ? grey.get() : colour.get();
         if (starts.size() > 1) {
             const INT top = starts[band], bottom = band + 1 < starts.size() ? starts[band + 1] : height;
-            std::unique_ptr<Gdiplus::Bitmap> bandColour(colour->Clone(0, top, width, bottom - top, PixelFormat24bppRGB));
-            if (!bandColour || bandColour->GetLastStatus() != Gdiplus::Ok) break;
-            bandGrey = GreyCopy(*bandColour);
-            if (!bandGrey) bandGrey = std::move(bandColour);
-            saved = bandGrey.get();
+            if (grey)
+                bandPicture = GreyRows(*grey, top, bottom);
+            else
+                bandPicture.reset(colour->Clone(0, top, width, bottom - top, PixelFormat24bppRGB));
+            if (!bandPicture || bandPicture->GetLastStatus() != Gdiplus::Ok) break;
+            saved = bandPicture.get();
         }
         if ((GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(target.c_str())) ||
             saved->Save(target.c_str(), &bmp, nullptr) != Gdiplus::Ok)

@@ -243,6 +243,66 @@ TEST_F(BridgeTest, PreparedPictureIsAnEightBitGreyBitmap) {
     EXPECT_EQ(bridge.lastFailure(), LocalFailure::PictureUnreadable);
 }
 
+// Each pixel's grey is 0.299·R + 0.587·G + 0.114·B truncated, exactly, read
+// from a 32-bit PNG, a 24-bit BMP and an 8-bit palette BMP alike (greys such
+// as (1, 1, 1) once came out one darker).
+TEST_F(BridgeTest, GreyOfEveryPixelIsExactWhateverThePictureFormat) {
+    struct Pixel {
+        BYTE r, g, b, grey;
+    } pixels[] = {{200, 40, 90, 93}, {1, 1, 1, 1},    {8, 8, 8, 8}, {255, 255, 255, 255},
+                  {0, 0, 255, 29},   {255, 0, 0, 76}, {0, 0, 0, 0}};
+    const int width = int(std::size(pixels)), height = 3;
+    struct Format {
+        Gdiplus::PixelFormat format;
+        const wchar_t* mime;
+        const wchar_t* name;
+    } formats[] = {{PixelFormat32bppARGB, L"image/png", L"argb.png"},
+                   {PixelFormat24bppRGB, L"image/bmp", L"rgb.bmp"},
+                   {PixelFormat8bppIndexed, L"image/bmp", L"palette.bmp"}};
+    for (const Format& f : formats) {
+        SCOPED_TRACE(testing::Message() << f.format);
+        const std::wstring path = profile.path(f.name);
+        {
+            Gdiplus::Bitmap bitmap(width, height, f.format);
+            if (f.format == PixelFormat8bppIndexed) {
+                std::vector<BYTE> bytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));
+                auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(bytes.data());
+                palette->Flags = 0;
+                palette->Count = 256;
+                for (UINT i = 0; i < 256; ++i)
+                    palette->Entries[i] = i < UINT(width) ? Gdiplus::Color::MakeARGB(255, pixels[i].r, pixels[i].g, pixels[i].b)
+                                                          : Gdiplus::Color::MakeARGB(255, 0, 0, 0);
+                ASSERT_EQ(bitmap.SetPalette(palette), Gdiplus::Ok);
+                Gdiplus::Rect all(0, 0, width, height);
+                Gdiplus::BitmapData rows{};
+                ASSERT_EQ(bitmap.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &rows), Gdiplus::Ok);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) static_cast<BYTE*>(rows.Scan0)[y * rows.Stride + x] = BYTE(x);
+                bitmap.UnlockBits(&rows);
+            } else {
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        bitmap.SetPixel(x, y, Gdiplus::Color(255, pixels[x].r, pixels[x].g, pixels[x].b));
+            }
+            CLSID encoder = Encoder(f.mime);
+            ASSERT_EQ(bitmap.Save(path.c_str(), &encoder, nullptr), Gdiplus::Ok);
+        }
+        ASSERT_EQ(Gdiplus::Bitmap(path.c_str()).GetPixelFormat(), f.format);  // the road under test
+        LocalRecognizerBridge bridge;
+        std::string bytes = ReadFileBytes(bridge.PrepareRecognitionPicture(path));
+        ASSERT_GT(bytes.size(), 54u + 1024);
+        ASSERT_EQ(static_cast<uint8_t>(bytes[28]), 8);
+        uint32_t offset = 0;
+        memcpy(&offset, &bytes[10], 4);
+        const size_t stride = (size_t(width) + 3) / 4 * 4;
+        ASSERT_GE(bytes.size(), offset + stride * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(static_cast<uint8_t>(bytes[offset + size_t(height - 1 - y) * stride + size_t(x)]), pixels[x].grey)
+                    << x << "," << y;
+    }
+}
+
 TEST_F(BridgeTest, BlocksFromTheRecognizer) {
     struct Case { const wchar_t* mode; bool result; std::wstring text; LocalFailure failure; };
     const Case cases[] = {

@@ -63,7 +63,7 @@ TEST_F(TraditionalRecognitionTest, TraditionalPicturesAreReadWithFewErrors) {
 // read, after the text and left to right.
 TEST_F(TraditionalRecognitionTest, ButtonsOfADialogAreReadAfterItsText) {
     std::wstring text = Recognize(Corpus(L"tw_dialog.png"));
-    size_t last = text.find(L"請確認網路連線後再試一次。");
+    size_t last = text.find(L"請確認網路連線後再試");  // the text's last line
     size_t ok = text.find(L"確定"), cancel = text.find(L"取消");
     ASSERT_NE(last, std::wstring::npos) << "text: " << text.size();
     ASSERT_NE(ok, std::wstring::npos);

@@ -138,6 +138,15 @@ private:
     void DispatchMouse(int type, POINT pt, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd_ = nullptr;
+    // The back buffer painting happens in, kept from one paint to the next
+    // rather than made anew for each (20 a second while the progress
+    // animation runs).
+    HDC backDc_ = nullptr;
+    HBITMAP backBitmap_ = nullptr;
+    HGDIOBJ backOld_ = nullptr;
+    SIZE backSize_{};
+    bool BackBuffer(HDC windowDc, int width, int height);
+    void ReleaseBackBuffer();
     CControlUI* root_ = nullptr;
     CControlUI* hover_ = nullptr;
     CControlUI* capture_ = nullptr;

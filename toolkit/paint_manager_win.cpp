@@ -93,6 +93,7 @@ CPaintManagerUI::CPaintManagerUI() = default;
 
 CPaintManagerUI::~CPaintManagerUI() {
     RemoveTrayIcon();
+    ReleaseBackBuffer();
     {
         std::lock_guard<std::mutex> guard(G().lock);
         auto& list = G().managers;
@@ -585,6 +586,34 @@ void CPaintManagerUI::UpdateToolTip(CControlUI* hover) {
 
 // ---- painting and input ----
 
+bool CPaintManagerUI::BackBuffer(HDC windowDc, int width, int height) {
+    if (backDc_ && backSize_.cx == width && backSize_.cy == height) return true;
+    ReleaseBackBuffer();
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    backDc_ = CreateCompatibleDC(windowDc);
+    backBitmap_ = backDc_ ? CreateDIBSection(windowDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!backBitmap_) {
+        ReleaseBackBuffer();
+        return false;
+    }
+    backOld_ = SelectObject(backDc_, backBitmap_);
+    backSize_ = SIZE{width, height};
+    return true;
+}
+
+void CPaintManagerUI::ReleaseBackBuffer() {
+    if (backDc_ && backOld_) SelectObject(backDc_, backOld_);
+    if (backBitmap_) DeleteObject(backBitmap_);
+    if (backDc_) DeleteDC(backDc_);
+    backDc_ = nullptr, backBitmap_ = nullptr, backOld_ = nullptr, backSize_ = SIZE{};
+}
+
 void CPaintManagerUI::Paint() {
     if (needUpdate_) {
         UpdateLayout();
@@ -595,27 +624,17 @@ void CPaintManagerUI::Paint() {
     RECT client;
     GetClientRect(hwnd_, &client);
     int w = client.right - client.left, h = client.bottom - client.top;
-    if (w > 0 && h > 0 && root_) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC mem = CreateCompatibleDC(hdc);
-        HBITMAP bmp = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, bmp);
+    if (w > 0 && h > 0 && root_ && BackBuffer(hdc, w, h)) {
+        HDC mem = backDc_;
+        const int saved = SaveDC(mem);
         RECT area = ps.rcPaint;
         HBRUSH white = (HBRUSH)GetStockObject(WHITE_BRUSH);
         ::FillRect(mem, &area, white);
         IntersectClipRect(mem, area.left, area.top, area.right, area.bottom);
         root_->DoPaint(mem, area);
+        RestoreDC(mem, saved);  // the clip and whatever the controls selected
         BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem, area.left, area.top,
                SRCCOPY);
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-        DeleteDC(mem);
     }
     EndPaint(hwnd_, &ps);
 }

@@ -34,11 +34,25 @@ void RoundPath(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& r, float radiu
     path.CloseFigure();
 }
 
+// True when all the DC still lets through lies inside `rc` shrunk by `margin`
+// on every side. Anti-aliased round shapes cost GDI+ (under Wine) their whole
+// size however little of them shows; a repaint of a small area well inside
+// one (the progress animation inside its card) needs only its inside.
+bool VisibleOnlyInside(HDC hdc, const RECT& rc, int margin) {
+    RECT box;
+    const int kind = GetClipBox(hdc, &box);
+    if (kind == NULLREGION) return true;
+    if (kind == ERROR) return false;
+    return box.left >= rc.left + margin && box.top >= rc.top + margin && box.right <= rc.right - margin &&
+           box.bottom <= rc.bottom - margin;
+}
+
 }  // namespace
 
 void FillRect(HDC hdc, const RECT& rc, DWORD argb, int radius) {
     if ((argb >> 24) == 0 || rc.right <= rc.left || rc.bottom <= rc.top) return;
-    if ((argb >> 24) == 0xFF && radius == 0) {
+    // Away from its edges an opaque round rectangle is a plain one.
+    if ((argb >> 24) == 0xFF && (radius == 0 || VisibleOnlyInside(hdc, rc, radius + 1))) {
         HBRUSH brush = CreateSolidBrush(ToColorRef(argb));
         ::FillRect(hdc, &rc, brush);
         DeleteObject(brush);
@@ -60,6 +74,7 @@ void FillRect(HDC hdc, const RECT& rc, DWORD argb, int radius) {
 
 void DrawBorder(HDC hdc, const RECT& rc, DWORD argb, int size, int radius) {
     if ((argb >> 24) == 0 || size <= 0) return;
+    if (radius > 0 && VisibleOnlyInside(hdc, rc, size + 1)) return;  // none of it shows
     if (radius == 0 && (argb >> 24) == 0xFF) {
         HBRUSH brush = CreateSolidBrush(ToColorRef(argb));
         RECT sides[4] = {{rc.left, rc.top, rc.right, rc.top + size},

@@ -148,7 +148,10 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(window, WM_SCREENCUT_SAVED, 0, 0);
         std::wstring text;
         for (;;) {
-            PumpOnce(1);
+            // The result arrives as a message, which ends the wait at once;
+            // waking every millisecond to look would only keep the Wine
+            // server, which the recognizer needs too, busy.
+            PumpOnce(100);
             // The local recognizer uses the clipboard on its way; the text is
             // looked for once no run is under way and the clipboard changed.
             // A run that ends without text leaves its notice instead.

@@ -27,6 +27,30 @@ double Milliseconds(const FILETIME& t) {
     return double(ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart) / 10000.0;
 }
 
+// By the time a user recognises a picture, kovaOCR has read and drawn the
+// pictures of its skin: the system's picture codecs are loaded. A small
+// picture written and read back here does the same (about 50 ms under Wine).
+void WarmPictureCodecs() {
+    CLSID png{};
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return;
+    std::string buffer(size, '\0');
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return;
+    for (UINT i = 0; i < count; ++i)
+        if (std::wcscmp(codecs[i].MimeType, L"image/png") == 0) png = codecs[i].Clsid;
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
+    Gdiplus::Bitmap dot(1, 1, PixelFormat24bppRGB);
+    if (dot.Save(stream, &png, nullptr) == Gdiplus::Ok) {
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        Gdiplus::Bitmap back(stream);
+        back.GetPixelFormat();
+    }
+    stream->Release();
+}
+
 // Runs the recognizer on the prepared picture without a time limit.
 bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, bool traditional, std::wstring& text,
                  double& cpuMs, double& wallMs) {
@@ -79,6 +103,7 @@ int wmain(int argc, wchar_t** argv) {
     Gdiplus::GdiplusStartupInput gdiplusInput;
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+    WarmPictureCodecs();
 
     LocalRecognizerBridge bridge;
     std::wstring text;

@@ -2,7 +2,8 @@
 """Renders the everyday-picture corpus of the recognition benchmark with its
 ground truth: UI text on light and dark themes at 12-14 px, chat bubbles on
 coloured grounds, a web article in grey and blue, a receipt, a photographed
-page (perspective, blur, noise) and Traditional Chinese dialogs, a settings
+page (perspective, blur, noise), English release notes with a Chinese line,
+and Traditional Chinese dialogs, a settings
 page and a notice.
 
     /usr/bin/python3 bench/recognition/make_corpus.py OUTPUT_FOLDER [--pgm]
@@ -214,6 +215,24 @@ def toast():
     return p
 
 
+def release_notes():
+    # A page of English with a line of Chinese in it: read as Latin text,
+    # the Chinese line must still come out as Chinese.
+    p = Picture(860, 330, (255, 255, 255))
+    p.text((28, 20), "Release notes, version 3.2", font(24, bold=True), (20, 20, 20))
+    lines = ["Batch recognition now keeps the order in which you add the pictures.",
+             "Screen captures are copied to the clipboard as soon as they are read.",
+             "新增繁体中文帮助文档，设置页面可以切换语言。",
+             "Scanner pages can be recognised while the next page is being scanned.",
+             "Fixed: merged text lost the last line of some long invoices.",
+             "Thanks to everyone who reported problems and sent us pictures."]
+    y = 74
+    for line in lines:
+        p.text((28, y), line, font(19), (40, 40, 40))
+        y += 40
+    return p
+
+
 def tw_dialog():
     p = Picture(520, 300, (240, 240, 240))
     p.box((0, 0, 520, 30), (255, 255, 255))
@@ -297,6 +316,7 @@ def main():
         "ui_light": settings_dialog(False), "ui_dark": settings_dialog(True), "chat": chat(),
         "article": article(), "receipt": receipt(), "photo_page": photographed_page(rng),
         "menu_light": menu(False), "menu_dark": menu(True), "file_list": file_list(), "toast": toast(),
+        "release_notes": release_notes(),
         "tw_dialog": tw_dialog(), "tw_article": tw_article(), "tw_settings": tw_settings(),
         "tw_notice": tw_notice(),
     }

@@ -96,7 +96,8 @@ struct RegionJob {
     int32_t left, top, right, bottom;
     uint8_t attribute;
     uint8_t language;
-    uint8_t unused[2];
+    uint8_t hints;  // kHint... bits from the driver; 0 from callers that know nothing of the page
+    uint8_t unused;
     int32_t regionCount;
     int32_t regionIndex;
     OutputContext* output;
@@ -106,6 +107,11 @@ struct RegionJob {
     CharacterCallback onCharacter;
     int32_t zero;
 };
+
+// RegionJob::hints (handed on to CutContext::hints): the page's lines are
+// mostly shaped like Latin text, so a line of that shape can be read with
+// the Latin model alone.
+inline constexpr uint8_t kHintLatinPage = 1;
 
 // Engine entry points (the built-in engine and the engine libraries).
 typedef int (KOVA_ENGINE_CALL* RecogStartFn)(RecognitionParams* params);
@@ -167,7 +173,8 @@ struct CutContext {
     int32_t left, top, right, bottom;
     uint8_t attribute;
     uint8_t regionLanguage;
-    uint8_t spare[2];
+    uint8_t hints;  // from the RegionJob
+    uint8_t spare;
     uint16_t options;
     int32_t work0, work1;
     int32_t sizeEstimate0, sizeEstimate1;

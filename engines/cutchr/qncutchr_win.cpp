@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "../abi/engine_abi.h"
 #include "../abi/language_map.h"
 #include "../abi/ring_entry.h"
 #include "line_filter.h"
+#include "line_shapes.h"
 #include "../tess/kovatess.h"
 
 using namespace kova::engines;
@@ -74,6 +76,20 @@ void PutCharacter(uint8_t* entry, const Glyph& g, int spaces) {
     RingPut<uint16_t>(entry, kRingBlock + 5, static_cast<uint16_t>(g.bottom - g.top));
 }
 
+// On a page of Latin text a line shaped like Latin is read with the Latin
+// model alone ("eng" of "chi_sim+eng"): read with the ideographic model
+// first, such a line would be read again with the Latin one and that reading
+// kept, at three times the cost. Lines of any other shape (ideographs,
+// capitals, too small to tell) are read with all the models as before.
+const char* LineModels(const CutContext& c, const CharBox& span, const char* models) {
+    const char* latin = std::strrchr(models, '+');
+    if (!latin || !(c.hints & kHintLatinPage) || c.attribute == kRegionVertical) return models;
+    kova::neural::LineShapes shapes;
+    kova::neural::AddLineShapes(kova::neural::BitRows{c.rows, c.pageWidth, c.pageHeight}, span.left, span.top,
+                                span.right - 1, span.bottom - 1, shapes);
+    return shapes.latin == 1 && shapes.other == 0 ? latin + 1 : models;
+}
+
 // Too many characters for the ring: runs of codes sharing one box, spaces
 // carried as codes.
 void PutRuns(CutContext& c, const std::vector<Glyph>& glyphs, int entries) {
@@ -132,8 +148,8 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneLine(CutContext* c) {
     }
     bool vertical = c->attribute == kRegionVertical;
     std::vector<Glyph> glyphs(kMaxGlyphs);
-    int n = KtReadRegion(models, c->rows, c->pageWidth, c->pageHeight, 0, span.left, span.top,
-                         span.right, span.bottom,
+    int n = KtReadRegion(LineModels(*c, span, models), c->rows, c->pageWidth, c->pageHeight, 0, span.left,
+                         span.top, span.right, span.bottom,
                          int(vertical ? ReadMode::kVerticalBlock : ReadMode::kLine), glyphs.data(),
                          kMaxGlyphs);
     if (n < 0) return 17;

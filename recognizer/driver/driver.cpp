@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "abi/language_map.h"
@@ -81,6 +82,9 @@ struct Driver {
     bool neuralUnavailable = false;
     bool neuralRun = false;  // the current RecognizeRegions reads with it
     bool neuralTablePage = false;  // it reads a page with tables, not of Latin text: cells and lines with it
+    // Whether the page RecognizeImageFile reads is Latin text (see
+    // LatinPage); RecognizeRegions called on its own works it out itself.
+    std::optional<bool> latinPage;
 
     // Output of one RecognizeRegions.
     FILE* trace = nullptr;
@@ -394,13 +398,25 @@ bool LinesLookLatin(const PageDescriptor& page, const RegionRecord* regions, int
     return latin;
 }
 
-bool PageLooksLatin(const PageDescriptor& page) { return LinesLookLatin(page, page.regions, page.regionCount); }
+bool LatinModelBeside(int language) {
+    const char* models = kova::engines::LanguageModels(language);
+    return models && std::strchr(models, '+');
+}
+
+// A page whose lines are mostly Latin: the neural engine leaves it to
+// Tesseract, and where a Latin model is read beside the language's own the
+// engines may read its Latin lines with that model alone (kHintLatinPage).
+// Other pages are not looked at.
+bool LatinPage(const PageDescriptor& page, int language) {
+    if (!NeuralReadsLanguage(language) && !LatinModelBeside(language)) return false;
+    return LinesLookLatin(page, page.regions, page.regionCount);
+}
 
 bool NeuralReadsPage(const PageDescriptor& page) {
     if (!NeuralReadsLanguage(g.params->language)) return false;
     for (int i = 0; i < page.regionCount; ++i)
         if (page.regions[i].attribute == kRegionTable) return false;
-    if (PageLooksLatin(page)) return false;
+    if (*g.latinPage) return false;
     return StartNeural();
 }
 
@@ -689,8 +705,10 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
             form = LoadFormLibrary();
             tablePage = true;
         }
+    const bool latinPage = g.latinPage ? *g.latinPage : LatinPage(*page, params->language);
+    job.hints = latinPage && LatinModelBeside(params->language) ? kHintLatinPage : 0;
     // The Latin rule of the neural route holds for pages with tables as well.
-    g.neuralTablePage = tablePage && !g.neuralRun && NeuralReadsLanguage(params->language) && !PageLooksLatin(*page);
+    g.neuralTablePage = tablePage && !g.neuralRun && NeuralReadsLanguage(params->language) && !latinPage;
 
     for (int i = 0; i < page->regionCount && result == kSuccess; ++i) {
         RegionRecord& region = page->regions[i];
@@ -820,6 +838,10 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     if (trace::Enabled()) trace::Write("region-prepare", trace::NowMs() - phaseStart, "");
     uint32_t byteCount = static_cast<uint32_t>(configured);
     phaseStart = trace::Enabled() ? trace::NowMs() : 0;
+    g.latinPage = LatinPage(page, g.params->language);
+    struct ForgetVerdict {
+        ~ForgetVerdict() { g.latinPage.reset(); }
+    } forgetVerdict;
     if (NeuralReadsPage(page)) {
         // The whole page as one region; the engine finds and orders the lines.
         RegionRecord* layoutRegions = page.regions;

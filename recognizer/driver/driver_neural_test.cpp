@@ -136,6 +136,25 @@ public:
     int XResolution() override { return 300; }
     int YResolution() override { return 300; }
     uint8_t** Rows() override { return rows.data(); }
+
+    void Ink(int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) bits[size_t(y) * 13 + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    }
+    // Lines of Latin-shaped text: x-height letters, some ascenders and descenders.
+    void LatinLines(std::initializer_list<int> tops) {
+        for (int top : tops)
+            for (int i = 0, x = 2; x + 6 < 100; ++i, x += 8) {
+                Ink(x, top + 4, x + 6, top + 6), Ink(x, top + 6, x + 2, top + 12), Ink(x + 4, top + 6, x + 6, top + 12);
+                if (i % 3 == 0) Ink(x, top, x + 2, top + 4);
+                if (i % 5 == 2) Ink(x + 4, top + 12, x + 6, top + 16);
+            }
+    }
+    // Lines of ideograph-like squares that fill their height.
+    void SquareLines(std::initializer_list<int> tops) {
+        for (int top : tops)
+            for (int x = 2; x + 12 < 100; x += 14) Ink(x, top, x + 12, top + 14);
+    }
 };
 
 RegionRecord Region(int l, int t, int r, int b, uint8_t attribute, uint8_t language) {
@@ -209,17 +228,7 @@ TEST_F(NeuralDriverTest, SimplifiedPageIsReadWholeByTheNeuralEngine) {
 }
 
 TEST_F(NeuralDriverTest, PageOfLatinLinesNeverReachesTheNeuralEngine) {
-    // Three lines of Latin-shaped text: x-height letters, some ascenders and descenders.
-    auto ink = [&](int left, int top, int right, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) page.bits[size_t(y) * 13 + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
-    };
-    for (int top : {4, 30, 56})
-        for (int i = 0, x = 2; x + 6 < 100; ++i, x += 8) {
-            ink(x, top + 4, x + 6, top + 6), ink(x, top + 6, x + 2, top + 12), ink(x + 4, top + 6, x + 6, top + 12);
-            if (i % 3 == 0) ink(x, top, x + 2, top + 4);
-            if (i % 5 == 2) ink(x + 4, top + 12, x + 6, top + 16);
-        }
+    page.LatinLines({4, 30, 56});
     ASSERT_EQ(Run(0, {Region(0, 0, 99, 79, kRegionHorizontal, 0)}), 0);
     EXPECT_EQ(g_neural.starts, 0);  // not even its models are loaded
     EXPECT_TRUE(g_neural.jobs.empty());
@@ -328,20 +337,55 @@ TEST_F(NeuralDriverTest, TablePageOfLatinLinesStaysWithTheOtherEngines) {
                                       {"get_cell_image", (void*)CellImage},
                                       {"free_block", (void*)Blocks}};
     platform.libraries[KOVA_NEURAL_LIBRARY][KOVA_NEURAL_TEXT_LINES] = (void*)NeuralLines;
-    // Lines of Latin-shaped text above the table, as in the test above.
-    auto ink = [&](int left, int top, int right, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) page.bits[size_t(y) * 13 + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
-    };
-    for (int top : {2, 22, 42})
-        for (int i = 0, x = 2; x + 6 < 100; ++i, x += 8) {
-            ink(x, top + 4, x + 6, top + 6), ink(x, top + 6, x + 2, top + 12), ink(x + 4, top + 6, x + 6, top + 12);
-            if (i % 3 == 0) ink(x, top, x + 2, top + 4);
-            if (i % 5 == 2) ink(x + 4, top + 12, x + 6, top + 16);
-        }
+    page.LatinLines({2, 22, 42});  // above the table
     ASSERT_EQ(Run(0, {Region(0, 0, 100, 60, kRegionHorizontal, 0), Region(0, 60, 100, 80, kRegionTable, 0)}), 0);
     EXPECT_EQ(ReadBytes(text), "aa\r\nbb\r\nbb");
     EXPECT_TRUE(g_neuralLines.lines.empty());
     EXPECT_TRUE(g_neuralLines.cells.empty());
-    EXPECT_EQ(g_builtinJobs.size(), 3u);
+    ASSERT_EQ(g_builtinJobs.size(), 3u);
+    for (const RegionJob& job : g_builtinJobs) EXPECT_EQ(job.hints, kHintLatinPage);  // the cells' jobs too
+}
+
+// The engines learn that a page is Latin text, so that they can read its
+// Latin lines with the Latin model alone; only for languages read with a
+// Latin model beside their own.
+TEST_F(NeuralDriverTest, EnginesAreToldOfAPageOfLatinText) {
+    struct Case {
+        const char* name;
+        bool latinLines;
+        int language;
+        uint8_t hints;
+    } cases[] = {
+        {"Latin lines, Simplified with English", true, 0, kHintLatinPage},
+        {"Latin lines, Traditional with English", true, 1, kHintLatinPage},
+        {"Latin lines, Simplified alone", true, 5, 0},
+        {"lines of ideographs, Traditional with English", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(page.bits.begin(), page.bits.end(), 0);
+        if (c.latinLines) page.LatinLines({4, 30, 56});
+        else page.SquareLines({4, 30, 56});
+        g_builtinJobs.clear();
+        ASSERT_EQ(Run(c.language, {Region(0, 0, 99, 79, kRegionHorizontal, uint8_t(c.language))}), 0);
+        ASSERT_EQ(g_builtinJobs.size(), 1u);
+        EXPECT_EQ(g_builtinJobs[0].hints, c.hints);
+        EndRecognition();
+    }
+    // Regions handed over on their own are judged the same way.
+    std::fill(page.bits.begin(), page.bits.end(), 0);
+    page.LatinLines({4, 30, 56});
+    ASSERT_EQ(InitRecognition(0, 0, 2, nullptr), 0);
+    RegionRecord region = Region(0, 0, 99, 79, kRegionHorizontal, 0);
+    RecognitionParams params{0, 0, 0};
+    PageDescriptor descriptor{};
+    descriptor.picturePath = picture.c_str();
+    descriptor.width = 100, descriptor.height = 80, descriptor.one = 1;
+    descriptor.rows = page.rows.data(), descriptor.regionCount = 1, descriptor.regions = &region;
+    char buffer[64];
+    uint32_t size = sizeof buffer;
+    g_builtinJobs.clear();
+    ASSERT_EQ(RecognizeRegions(&params, &descriptor, buffer, &size), 0);
+    ASSERT_EQ(g_builtinJobs.size(), 1u);
+    EXPECT_EQ(g_builtinJobs[0].hints, kHintLatinPage);
 }

@@ -264,7 +264,7 @@ int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
     c.language = g_params.language;
     c.pageWidth = job->pageWidth, c.pageHeight = job->pageHeight, c.rows = job->rows;
     c.left = view.left, c.top = view.top, c.right = view.right, c.bottom = view.bottom;
-    c.attribute = job->attribute, c.regionLanguage = job->language;
+    c.attribute = job->attribute, c.regionLanguage = job->language, c.hints = job->hints;
     c.options = 1;
     c.sizeEstimate0 = kFirstEstimate, c.sizeEstimate1 = kSecondEstimate;
     c.limit0 = 7, c.limit1 = 5;

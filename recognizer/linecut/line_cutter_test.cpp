@@ -39,6 +39,7 @@ struct BitPage {
 struct Recorder {
     std::vector<CharBox> spans;
     std::vector<int> attributes;
+    std::vector<int> hints;
     std::string text;  // the callbacks' output
     int result = 0;
 };
@@ -57,6 +58,7 @@ CharBox Span(const CutContext* c) {
 int KOVA_ENGINE_CALL FakeRecogOneLine(CutContext* c) {
     g_rec->spans.push_back(Span(c));
     g_rec->attributes.push_back(c->attribute);
+    g_rec->hints.push_back(c->hints);
     auto next = [&] {
         uint8_t* e = RingEntry(*c, c->ringWrite);
         std::memset(e, 0, kRingEntrySize);
@@ -94,12 +96,12 @@ protected:
         RecognitionParams params{0, 0, 0};
         ASSERT_EQ(RecogStart(&params), 0);
     }
-    int Run(BitPage& page, int l, int t, int r, int b, uint8_t attribute = kRegionHorizontal) {
+    int Run(BitPage& page, int l, int t, int r, int b, uint8_t attribute = kRegionHorizontal, uint8_t hints = 0) {
         OutputContext out{};
         RegionJob job{};
         job.pageWidth = page.width, job.pageHeight = page.height, job.rows = page.rows.data();
         job.left = l, job.top = t, job.right = r, job.bottom = b;
-        job.attribute = attribute;
+        job.attribute = attribute, job.hints = hints;
         job.output = &out;
         job.onProgress = OnProgress, job.onNewLine = OnNewLine, job.onSpaces = OnSpaces;
         job.onCharacter = OnCharacter;
@@ -142,6 +144,19 @@ TEST_F(LineCutterTest, SeparateLinesAreRecognisedInOrderWithTheirCells) {
     EXPECT_EQ(rec.spans[1].top, 100);
     // Every character arrives, the last one of each line included.
     EXPECT_EQ(rec.text, "|abcde|abc");
+}
+
+// The driver's hints about the page reach the library with every line.
+TEST_F(LineCutterTest, EveryLineCarriesTheRegionsHints) {
+    for (uint8_t hints : {uint8_t(0), kHintLatinPage}) {
+        SCOPED_TRACE(int(hints));
+        rec = Recorder{};
+        BitPage page(400, 200);
+        page.TextLine(20, 20, 5, 30);
+        page.TextLine(20, 100, 3, 30);
+        ASSERT_EQ(Run(page, 0, 0, 400, 200, kRegionHorizontal, hints), 0);
+        EXPECT_EQ(rec.hints, std::vector<int>(2, hints));
+    }
 }
 
 TEST_F(LineCutterTest, TwoShortLinesInSixtyPixelsAreOneLine) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ namespace {
 double CharacterErrorRate(const std::wstring& truth, const std::wstring& read) {
     std::wstring a = ComparableText(truth);
     return a.empty() ? 1.0 : double(EditDistance(a, ComparableText(read))) / double(a.size());
+}
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
 }
 
 std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\neural-corpus\\" + name; }
@@ -126,4 +135,34 @@ TEST_F(NeuralRecognitionTest, WithoutTheRuntimeOrAModelTesseractReadsAndTheLogSa
         EXPECT_NE(added.find("reading with Tesseract"), std::string::npos) << added;
         EXPECT_NE(added.find(c.mentioned), std::string::npos) << added;
     }
+}
+
+// A page of English with one line of Chinese is left to Tesseract: its
+// Latin lines are read once, with the Latin model alone, and the Chinese
+// line with the Chinese model, so it still comes out as Chinese.
+TEST_F(NeuralRecognitionTest, PageOfEnglishIsReadWithTheLatinModelAndItsChineseLineAsChinese) {
+    const std::wstring trace = profile.path(L"trace.txt");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"KOVA_RECOGNIZER_TRACE", trace.c_str()));
+    std::wstring text = Recognize(Corpus(L"release_notes.png"));
+    SetEnvironmentVariableW(L"KOVA_RECOGNIZER_TRACE", nullptr);
+
+    const std::wstring truth = Utf8ToWide(ReadFileBytes(Corpus(L"release_notes.txt")));
+    EXPECT_LE(CharacterErrorRate(truth, text), 0.02) << Utf8(text);
+    EXPECT_NE(text.find(L"Screen captures are copied to the clipboard as soon as they are read.\r\n"),
+              std::wstring::npos);
+    size_t chinese = text.find(L"设置页面可以切换语言");
+    size_t after = text.find(L"Scanner pages can be recognised");
+    ASSERT_NE(chinese, std::wstring::npos) << Utf8(text);
+    EXPECT_LT(chinese, after);
+
+    // Readings by model: one per line, the Chinese model for the Chinese line only.
+    std::map<std::string, int> readings;
+    std::istringstream lines(ReadFileBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string at, pid, phase, ms, model;
+        if (fields >> at >> pid >> phase >> ms >> model && phase == "tess-read") ++readings[model];
+    }
+    EXPECT_EQ(readings["eng"], 6);
+    EXPECT_EQ(readings["chi_sim"], 1);
 }

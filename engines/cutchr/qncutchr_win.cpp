@@ -76,18 +76,17 @@ void PutCharacter(uint8_t* entry, const Glyph& g, int spaces) {
     RingPut<uint16_t>(entry, kRingBlock + 5, static_cast<uint16_t>(g.bottom - g.top));
 }
 
-// On a page of Latin text a line shaped like Latin is read with the Latin
-// model alone ("eng" of "chi_sim+eng"): read with the ideographic model
-// first, such a line would be read again with the Latin one and that reading
-// kept, at three times the cost. Lines of any other shape (ideographs,
-// capitals, too small to tell) are read with all the models as before.
+// On a page of Latin text a line of Latin is read with the Latin model
+// alone ("eng" of "chi_sim+eng"): read with the ideographic model first, it
+// would be read again with the Latin one and that reading kept, at three
+// times the cost. Lines of ideographs, and lines that cannot be judged, are
+// read with all the models as everywhere else.
 const char* LineModels(const CutContext& c, const CharBox& span, const char* models) {
     const char* latin = std::strrchr(models, '+');
     if (!latin || !(c.hints & kHintLatinPage) || c.attribute == kRegionVertical) return models;
-    kova::neural::LineShapes shapes;
-    kova::neural::AddLineShapes(kova::neural::BitRows{c.rows, c.pageWidth, c.pageHeight}, span.left, span.top,
-                                span.right - 1, span.bottom - 1, shapes);
-    return shapes.latin == 1 && shapes.other == 0 ? latin + 1 : models;
+    const kova::neural::BitRows page{c.rows, c.pageWidth, c.pageHeight};
+    return kova::neural::LatinTextLine(page, span.left, span.top, span.right - 1, span.bottom - 1) ? latin + 1
+                                                                                                    : models;
 }
 
 // Too many characters for the ring: runs of codes sharing one box, spaces

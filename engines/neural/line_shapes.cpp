@@ -73,4 +73,33 @@ bool MostlyLatinLines(const LineShapes& shapes) {
     return lines >= 3 && shapes.latin * 10 >= lines * 7;
 }
 
+double StrokesPerColumn(const BitRows& page, int left, int top, int right, int bottom) {
+    if (!page.rows || page.width <= 0 || page.height <= 0) return 0;
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, page.width - 1), bottom = std::min(bottom, page.height - 1);
+    long inkedColumns = 0, strokes = 0;
+    for (int x = left; x <= right; ++x) {
+        const int byte = x >> 3, bit = 7 - (x & 7);
+        int crossed = 0;
+        bool previous = false;
+        for (int y = top; y <= bottom; ++y) {
+            const bool ink = (page.rows[y][byte] >> bit) & 1;
+            crossed += ink && !previous;
+            previous = ink;
+        }
+        if (crossed) ++inkedColumns, strokes += crossed;
+    }
+    return inkedColumns ? double(strokes) / double(inkedColumns) : 0;
+}
+
+bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom) {
+    // Between the capitals and the ideographs measured (see the header).
+    constexpr double kFewestIdeographStrokes = 1.9;
+    LineShapes shapes;
+    AddLineShapes(page, left, top, right, bottom, shapes);
+    if (shapes.latin == 1 && shapes.other == 0) return true;
+    if (shapes.latin != 0 || shapes.other != 1) return false;
+    return StrokesPerColumn(page, left, top, right, bottom) < kFewestIdeographStrokes;
+}
+
 }  // namespace kova::neural

@@ -28,4 +28,15 @@ void AddLineShapes(const BitRows& page, int left, int top, int right, int bottom
 // True when the lines are enough (3 or more) and mostly (70 %) Latin.
 bool MostlyLatinLines(const LineShapes& shapes);
 
+// Mean number of separate strokes a column of the rectangle (inclusive,
+// clamped to the page) crosses, over the columns with ink. Ideographs are
+// rich in strokes (2.0 to 3.6 on our lines), Latin capitals and figures
+// are not (1.0 to 1.7).
+double StrokesPerColumn(const BitRows& page, int left, int top, int right, int bottom);
+
+// Whether the one line in the rectangle is Latin text: shaped like Latin,
+// or filling its height (capitals, figures) with too few strokes for
+// ideographs. A line that cannot be judged is not.
+bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom);
+
 }  // namespace kova::neural

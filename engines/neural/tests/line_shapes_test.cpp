@@ -47,6 +47,31 @@ struct Page {
             Box(x, top + em / 2 - 1, x + em, top + em / 2 + 1), Box(x + em / 2 - 1, top, x + em / 2 + 1, top + em);
         }
     }
+    // Capitals and figures: stems, bars and bowls the full height of the line,
+    // one to three strokes across any column ("H", "E", "L", "0").
+    void CapitalsLine(int left, int top, int letters, int em = 24) {
+        for (int i = 0; i < letters; ++i) {
+            const int x = left + i * (em * 2 / 3 + 3), w = em / 2, bottom = top + em;
+            switch (i % 4) {
+            case 0: Box(x, top, x + 3, bottom), Box(x + w - 3, top, x + w, bottom), Box(x, top + em / 2 - 1, x + w, top + em / 2 + 2); break;
+            case 1: Box(x, top, x + 3, bottom), Box(x, top, x + w, top + 3), Box(x, top + em / 2 - 1, x + w, top + em / 2 + 2), Box(x, bottom - 3, x + w, bottom); break;
+            case 2: Box(x, top, x + 3, bottom), Box(x, bottom - 3, x + w, bottom); break;
+            default: Box(x, top, x + 3, bottom), Box(x + w - 3, top, x + w, bottom), Box(x, top, x + w, top + 3), Box(x, bottom - 3, x + w, bottom); break;
+            }
+        }
+    }
+    // Ideographs of many strokes: two stems and four bars across, the bars
+    // at other heights in every character ("目", "言", "書").
+    void DenseCjkLine(int left, int top, int characters, int em = 24) {
+        for (int i = 0; i < characters; ++i) {
+            const int x = left + i * (em + 2);
+            Box(x + 2, top, x + 4, top + em), Box(x + em - 4, top, x + em - 2, top + em);
+            for (int k = 0; k < 4; ++k) {
+                const int y = top + (k * em / 4 + i * 3) % (em - 2);
+                Box(x, y, x + em, y + 2);
+            }
+        }
+    }
 };
 
 LineShapes ShapesOf(const Page& page, int left, int top, int right, int bottom) {
@@ -119,4 +144,35 @@ TEST(LineShapes, APageIsLatinWhenEnoughOfItsLinesAre) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MostlyLatinLines(LineShapes{c.latin, c.other}), c.expected) << c.latin << "/" << c.other;
+}
+
+// One line at a time, as the line reader asks: Latin-shaped lines and lines
+// of capitals or figures are Latin text; ideographs, and what cannot be
+// judged, are not.
+TEST(LineShapes, EachLineIsJudgedLatinOrNot) {
+    Page page(700, 260);
+    page.LatinLine(10, 10, 30);
+    page.CapitalsLine(10, 50, 20);
+    page.CjkLine(10, 90, 20);
+    page.DenseCjkLine(10, 130, 20);
+    page.LatinLine(10, 180, 4, 6);  // too small to judge
+    struct Case {
+        const char* name;
+        int top, bottom;
+        bool latin;
+    } cases[] = {
+        {"lowercase Latin", 10, 34, true},  {"capitals", 50, 74, true},
+        {"ideographs", 90, 114, false},     {"ideographs of many strokes", 130, 154, false},
+        {"too small to judge", 180, 186, false}, {"nothing", 200, 259, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LatinTextLine(page.View(), 0, c.top, 699, c.bottom), c.latin) << c.name;
+    // Capitals fill their height as ideographs do: their strokes tell them apart.
+    EXPECT_EQ(ShapesOf(page, 0, 50, 699, 74).other, 1);
+    EXPECT_EQ(ShapesOf(page, 0, 130, 699, 154).other, 1);
+    EXPECT_LT(StrokesPerColumn(page.View(), 0, 50, 699, 74), 1.9);
+    EXPECT_GE(StrokesPerColumn(page.View(), 0, 130, 699, 154), 1.9);
+    EXPECT_GE(StrokesPerColumn(page.View(), 0, 90, 699, 114), 1.9);
+    EXPECT_EQ(StrokesPerColumn(page.View(), 0, 200, 699, 259), 0);
+    EXPECT_EQ(StrokesPerColumn(BitRows{}, 0, 0, 10, 10), 0);
+    EXPECT_EQ(StrokesPerColumn(page.View(), -40, -40, 2000, 2000), StrokesPerColumn(page.View(), 0, 0, 699, 259));
 }

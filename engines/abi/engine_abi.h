@@ -109,7 +109,7 @@ struct RegionJob {
 };
 
 // RegionJob::hints (handed on to CutContext::hints): the page's lines are
-// mostly shaped like Latin text, so a line of that shape can be read with
+// mostly shaped like Latin text, so its lines of Latin text can be read with
 // the Latin model alone.
 inline constexpr uint8_t kHintLatinPage = 1;
 

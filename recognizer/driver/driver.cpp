@@ -406,7 +406,7 @@ bool LatinModelBeside(int language) {
 // A page whose lines are mostly Latin: the neural engine leaves it to
 // Tesseract, and where a Latin model is read beside the language's own the
 // engines may read its Latin lines with that model alone (kHintLatinPage).
-// Other pages are not looked at.
+// Pages of other languages are not looked at.
 bool LatinPage(const PageDescriptor& page, int language) {
     if (!NeuralReadsLanguage(language) && !LatinModelBeside(language)) return false;
     return LinesLookLatin(page, page.regions, page.regionCount);

@@ -12,6 +12,7 @@
 
 #include "app/app_settings.h"
 #include "local/local_recognizer_bridge.h"
+#include "output/output_format.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -21,13 +22,6 @@ namespace {
 double CharacterErrorRate(const std::wstring& truth, const std::wstring& read) {
     std::wstring a = ComparableText(truth);
     return a.empty() ? 1.0 : double(EditDistance(a, ComparableText(read))) / double(a.size());
-}
-
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), bytes.data(), n, nullptr, nullptr);
-    return bytes;
 }
 
 std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\neural-corpus\\" + name; }
@@ -147,12 +141,12 @@ TEST_F(NeuralRecognitionTest, PageOfEnglishIsReadWithTheLatinModelAndItsChineseL
     SetEnvironmentVariableW(L"KOVA_RECOGNIZER_TRACE", nullptr);
 
     const std::wstring truth = Utf8ToWide(ReadFileBytes(Corpus(L"release_notes.txt")));
-    EXPECT_LE(CharacterErrorRate(truth, text), 0.02) << Utf8(text);
+    EXPECT_LE(CharacterErrorRate(truth, text), 0.02) << kova::output::ToUtf8(text);
     EXPECT_NE(text.find(L"Screen captures are copied to the clipboard as soon as they are read.\r\n"),
               std::wstring::npos);
     size_t chinese = text.find(L"设置页面可以切换语言");
     size_t after = text.find(L"Scanner pages can be recognised");
-    ASSERT_NE(chinese, std::wstring::npos) << Utf8(text);
+    ASSERT_NE(chinese, std::wstring::npos) << kova::output::ToUtf8(text);
     EXPECT_LT(chinese, after);
 
     // Readings by model: one per line, the Chinese model for the Chinese line only.

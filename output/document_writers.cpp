@@ -34,28 +34,54 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
     return lines;
 }
 
-bool IsTableLine(const std::wstring& line) {
+// A frame line of a grid: box-drawing characters and blanks only.
+bool IsRuleLine(const std::wstring& trimmed) {
+    return !trimmed.empty() &&
+           std::all_of(trimmed.begin(), trimmed.end(), [](wchar_t c) { return IsBoxDrawing(c) || IsBlank(c); });
+}
+
+// A row of a grid: its cells' text between a vertical bar on the left and
+// the grid's frame on the right. A folder tree's "├── src" or
+// "│   └── main.cpp" ends in text, so it is none.
+bool IsGridRow(const std::wstring& trimmed) {
+    return trimmed.size() >= 2 && IsVerticalBar(trimmed.front()) && IsBoxDrawing(trimmed.back());
+}
+
+bool IsGridLine(const std::wstring& line) {
     std::wstring t = Trim(line);
-    return !t.empty() && IsBoxDrawing(t.front());
+    return IsRuleLine(t) || IsGridRow(t);
 }
 
 // Characters Markdown would take as its own inside a line.
-std::wstring EscapeInline(const std::wstring& text, bool inTable) {
+std::wstring EscapeInline(const std::wstring& text) {
     std::wstring out;
     for (wchar_t c : text) {
-        if (c == L'\\' || c == L'`' || c == L'*' || c == L'_' || c == L'[' || c == L']' || c == L'<' ||
-            (inTable && c == L'|'))
+        if (c == L'\\' || c == L'`' || c == L'*' || c == L'_' || c == L'[' || c == L']' || c == L'<' || c == L'|')
             out += L'\\';
         out += c;
     }
     return out;
 }
 
-std::wstring EscapeParagraph(const std::wstring& line) {
-    std::wstring out = EscapeInline(line, false);
-    // A recognised "#" or ">" at the start is text, not a heading or a quote.
-    if (!out.empty() && (out[0] == L'#' || out[0] == L'>' || out[0] == L'=')) out.insert(out.begin(), L'\\');
-    return out;
+bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Where a line's text would open a block instead (a heading, a quote, a list
+// item, a rule, a fence): the index of the character to escape, else npos.
+size_t BlockMarkerAt(const std::wstring& line) {
+    if (line.empty()) return std::wstring::npos;
+    if (std::wstring_view(L"#>=-+~").find(line[0]) != std::wstring_view::npos) return 0;
+    size_t digits = 0;
+    while (digits < line.size() && IsAsciiDigit(line[digits])) ++digits;
+    const bool listNumber = digits > 0 && digits < line.size() && (line[digits] == L'.' || line[digits] == L')') &&
+                            (digits + 1 == line.size() || IsBlank(line[digits + 1]));
+    return listNumber ? digits : std::wstring::npos;
+}
+
+// A trimmed line or table cell as Markdown that renders as the text itself.
+std::wstring EscapeText(const std::wstring& text) {
+    const size_t marker = BlockMarkerAt(text);
+    if (marker == std::wstring::npos) return EscapeInline(text);
+    return EscapeInline(text.substr(0, marker)) + L'\\' + text[marker] + EscapeInline(text.substr(marker + 1));
 }
 
 void AppendCellText(std::wstring& cell, const std::wstring& more) {
@@ -90,13 +116,17 @@ std::wstring GridAsTable(const std::vector<std::wstring>& grid) {
         if (row.size() < cells.size()) row.resize(cells.size());
         for (size_t c = 0; c < cells.size(); ++c) AppendCellText(row[c], cells[c]);
     }
+    // Frames without a word in them (a folder tree's "│   │") are no table.
+    const bool anyText = std::any_of(rows.begin(), rows.end(), [](const std::vector<std::wstring>& row) {
+        return std::any_of(row.begin(), row.end(), [](const std::wstring& cell) { return !cell.empty(); });
+    });
+    if (!anyText) return {};
     size_t columns = 0;
     for (const auto& row : rows) columns = std::max(columns, row.size());
-    if (rows.empty() || columns == 0) return {};
     std::wstring out;
     auto emitRow = [&](const std::vector<std::wstring>& row) {
         out += L"|";
-        for (size_t c = 0; c < columns; ++c) out += L" " + (c < row.size() ? EscapeInline(row[c], true) : L"") + L" |";
+        for (size_t c = 0; c < columns; ++c) out += L" " + (c < row.size() ? EscapeText(row[c]) : L"") + L" |";
         out += L"\n";
     };
     emitRow(rows[0]);
@@ -139,21 +169,26 @@ std::string TextAsMarkdown(const std::wstring& text) {
     auto separate = [&] {
         if (!out.empty()) out += L"\n";
     };
+    auto addParagraph = [&](const std::wstring& line) {
+        std::wstring t = Trim(line);
+        if (t.empty()) return;
+        separate();
+        out += EscapeText(t) + L"\n";
+    };
     for (size_t i = 0; i < lines.size();) {
-        if (IsTableLine(lines[i])) {
-            std::vector<std::wstring> grid;
-            while (i < lines.size() && IsTableLine(lines[i])) grid.push_back(lines[i++]);
-            std::wstring table = GridAsTable(grid);
-            if (!table.empty()) {
-                separate();
-                out += table;
-            }
+        if (!IsGridLine(lines[i])) {
+            addParagraph(lines[i++]);
             continue;
         }
-        std::wstring line = Trim(lines[i++]);
-        if (line.empty()) continue;
+        std::vector<std::wstring> grid;
+        while (i < lines.size() && IsGridLine(lines[i])) grid.push_back(lines[i++]);
+        std::wstring table = GridAsTable(grid);
+        if (table.empty()) {
+            for (const std::wstring& line : grid) addParagraph(line);
+            continue;
+        }
         separate();
-        out += EscapeParagraph(line) + L"\n";
+        out += table;
     }
     return ToUtf8(out);
 }

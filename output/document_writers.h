@@ -14,9 +14,10 @@ namespace kova::output {
 // or PDF.
 std::string WriteDocuments(const std::vector<PictureDocument>& documents, OutputFormat format);
 
-// Markdown of a text: each run of box-drawn table lines becomes a Markdown
-// table (its first row the header), every other non-blank line a paragraph
-// of its own.
+// Markdown of a text: each run of box-drawn grid lines with words in its
+// cells becomes a Markdown table (its first row the header), every other
+// non-blank line a paragraph of its own; lines and cells are escaped to
+// render as the text they are.
 std::string TextAsMarkdown(const std::wstring& text);
 
 // JSON of the documents:

@@ -78,13 +78,51 @@ private:
     std::vector<size_t> offsets_;
 };
 
+// A line of a page's text layer and where it goes, in points from the page's
+// top left corner.
+struct PlacedLine {
+    std::vector<char32_t> text;
+    double left = 0, top = 0, width = 0, height = 0;
+};
+
 struct PageGeometry {
     double pageWidth = 0, pageHeight = 0, scale = 1;  // points per pixel
     bool picture = false;
     JpegInfo jpeg;
 };
 
-PageGeometry GeometryOf(const PictureDocument& doc) {
+constexpr double kBlockLineHeight = 12;  // points, for lines without a box
+// In ems, for lines without a box: a reader takes a gap of a whole em for
+// the space between columns, not words.
+constexpr double kBlockGlyphWidth = 0.5;
+constexpr double kMaxPageSide = 14400;   // viewers take pages up to 200 inches a side
+constexpr double kMinFontSize = 0.1;
+
+std::vector<DocumentLine> SplitIntoLines(const std::wstring& text) {
+    std::vector<DocumentLine> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.find_first_of(L"\r\n", start), text.size());
+        lines.push_back({text.substr(start, end - start), {}, -1});
+        start = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+// The lines that carry a page's text: the recognised lines when any of them
+// has a box, else the composed text as the window shows it, line by line (a
+// bank card's result, for one, has no lines at all).
+std::vector<DocumentLine> TextLayerLines(const PictureDocument& doc) {
+    const bool boxed =
+        std::any_of(doc.lines.begin(), doc.lines.end(), [](const DocumentLine& l) { return l.box.Known(); });
+    return boxed || doc.text.empty() ? doc.lines : SplitIntoLines(doc.text);
+}
+
+size_t CountWithoutBox(const std::vector<DocumentLine>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const DocumentLine& l) { return !l.box.Known(); });
+}
+
+PageGeometry GeometryOf(const PictureDocument& doc, const std::vector<DocumentLine>& lines) {
     PageGeometry g;
     if (ReadJpegInfo(doc.picture.jpeg, g.jpeg) && g.jpeg.components != 2) {
         g.picture = true;
@@ -92,15 +130,48 @@ PageGeometry GeometryOf(const PictureDocument& doc) {
         g.pageWidth = g.jpeg.width * g.scale, g.pageHeight = g.jpeg.height * g.scale;
         return g;
     }
-    double right = 612, bottom = 792;  // Letter, at least
-    for (const DocumentLine& line : doc.lines)
+    // Letter at least, and tall enough for the lines without a box at text size.
+    double right = 612, bottom = std::max(792.0, kBlockLineHeight * CountWithoutBox(lines));
+    for (const DocumentLine& line : lines)
         if (line.box.Known()) {
             right = std::max(right, double(line.box.left) + line.box.width);
             bottom = std::max(bottom, double(line.box.top) + line.box.height);
         }
-    // Viewers take pages up to 200 inches a side.
-    g.pageWidth = std::min(right, 14400.0), g.pageHeight = std::min(bottom, 14400.0);
+    g.pageWidth = std::min(right, kMaxPageSide), g.pageHeight = std::min(bottom, kMaxPageSide);
     return g;
+}
+
+// A line's characters without line breaks or trailing blanks.
+std::vector<char32_t> LineText(const std::wstring& text) {
+    std::vector<char32_t> out = CodePoints(text);
+    while (!out.empty() && out.back() == U' ') out.pop_back();
+    return out;
+}
+
+// Lines with a box go over it. The others form a block from the page's top
+// left corner down, a line 12 points high (lower where that many would not
+// fit the page) with glyphs half an em wide, squeezed further where it would
+// run past the page's right edge: a reader drops text outside the page.
+std::vector<PlacedLine> PlaceLines(const std::vector<DocumentLine>& lines, const PageGeometry& g) {
+    const size_t withoutBox = CountWithoutBox(lines);
+    const double pitch = withoutBox ? std::min(kBlockLineHeight, g.pageHeight / withoutBox) : 0;
+    std::vector<PlacedLine> placed;
+    size_t stacked = 0;
+    for (const DocumentLine& line : lines) {
+        PlacedLine p{LineText(line.text)};
+        const bool known = line.box.Known();
+        if (!known) ++stacked;  // a blank line keeps its place in the block
+        if (p.text.empty()) continue;
+        if (known) {
+            p.left = line.box.left * g.scale, p.top = line.box.top * g.scale;
+            p.width = line.box.width * g.scale, p.height = line.box.height * g.scale;
+        } else {
+            p.top = pitch * (stacked - 1), p.height = pitch;
+            p.width = std::min(pitch * kBlockGlyphWidth * p.text.size(), g.pageWidth);
+        }
+        placed.push_back(std::move(p));
+    }
+    return placed;
 }
 
 }  // namespace
@@ -159,7 +230,8 @@ std::string DocumentsAsPdf(const std::vector<PictureDocument>& documents) {
               descriptor = file.Reserve(), toUnicode = file.Reserve();
     std::vector<int> pageObjects;
     for (const PictureDocument& doc : documents) {
-        const PageGeometry g = GeometryOf(doc);
+        const std::vector<DocumentLine> lines = TextLayerLines(doc);
+        const PageGeometry g = GeometryOf(doc, lines);
         const int page = file.Reserve(), contents = file.Reserve();
         const int image = g.picture ? file.Reserve() : 0;
         pageObjects.push_back(page);
@@ -168,27 +240,16 @@ std::string DocumentsAsPdf(const std::vector<PictureDocument>& documents) {
         if (g.picture)
             content += "q " + Number(g.pageWidth) + " 0 0 " + Number(g.pageHeight) + " 0 0 cm /Im1 Do Q\n";
         content += "BT\n3 Tr\n";
-        int stacked = 0;
-        for (const DocumentLine& line : doc.lines) {
-            std::vector<char32_t> text = CodePoints(line.text);
-            while (!text.empty() && text.back() == U' ') text.pop_back();
-            if (text.empty() || cids.size() + text.size() > 0xFFFE) continue;
-            double left, top, width, height;
-            if (line.box.Known()) {
-                left = line.box.left * g.scale, top = line.box.top * g.scale;
-                width = line.box.width * g.scale, height = line.box.height * g.scale;
-            } else {
-                height = 12, left = 0, top = 12.0 * stacked++;
-                width = 12.0 * text.size();
-            }
+        for (const PlacedLine& line : PlaceLines(lines, g)) {
+            if (cids.size() + line.text.size() > 0xFFFE) continue;
             // Glyphs are 1 em wide; the horizontal scale stretches the line
             // over its box.
-            double size = std::max(height, 1.0);
-            double stretch = 100.0 * width / (size * text.size());
-            double baseline = g.pageHeight - top - height * 0.8;
+            double size = std::max(line.height, kMinFontSize);
+            double stretch = 100.0 * line.width / (size * line.text.size());
+            double baseline = g.pageHeight - line.top - line.height * 0.8;
             content += "/F1 " + Number(size) + " Tf " + Number(std::clamp(stretch, 1.0, 10000.0)) + " Tz 1 0 0 1 " +
-                       Number(left) + " " + Number(baseline) + " Tm <";
-            for (char32_t c : text) content += Hex4(cidOf(c));
+                       Number(line.left) + " " + Number(baseline) + " Tm <";
+            for (char32_t c : line.text) content += Hex4(cidOf(c));
             content += "> Tj\n";
         }
         content += "ET\n";

@@ -26,8 +26,9 @@ bool ReadJpegInfo(const std::string& jpeg, JpegInfo& info);
 
 // One page per document, in order. A page is as large as its picture at the
 // picture's resolution (72 dpi when the JPEG names none); a document without
-// a readable picture gets a page just large enough for its boxes, and lines
-// without a box are stacked down the page's left edge.
+// a readable picture gets a page just large enough for its boxes. Lines
+// without a box, or the composed text when no line has a box, are stacked
+// from the page's top left corner down, squeezed to fit within the page.
 std::string DocumentsAsPdf(const std::vector<PictureDocument>& documents);
 
 }  // namespace kova::output

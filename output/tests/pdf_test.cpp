@@ -31,6 +31,7 @@ TEST(PdfJpegInfo, ReadsFrameHeaderAndRefusesOtherBytes) {
 #ifdef KOVA_PDF_TOOLS
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -169,6 +170,75 @@ TEST_F(PdfFileTest, TextIsExtractableAtItsBoxesOverThePicture) {
     EXPECT_TRUE(near(pages[0][2].xMax, 400)) << pages[0][2].xMax;
     ASSERT_EQ(pages[1].size(), 1u);
     EXPECT_EQ(pages[1][0].text, "第二页");
+}
+#endif
+
+#ifdef KOVA_PDF_TOOLS
+namespace {
+
+PictureDocument Composed(const std::wstring& text, std::vector<DocumentLine> lines, std::string jpeg) {
+    PictureDocument doc;
+    doc.text = text, doc.lines = std::move(lines), doc.picture.jpeg = std::move(jpeg);
+    return doc;
+}
+
+// The text's lines as lines without a box, as a card's fields come.
+std::vector<DocumentLine> LinesWithoutBoxes(const std::wstring& text) {
+    std::vector<DocumentLine> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(L"\r\n", start), text.size());
+        lines.push_back({text.substr(start, end - start), {}, -1});
+        start = end + 2;
+    }
+    return lines;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(PdfFileTest, EveryResultCarriesItsTextOnce) {
+    const std::string picture = MakeJpeg(600, 200);
+    std::wstring manyLines, longLine;
+    std::vector<std::string> manyExpected, longExpected;
+    for (int i = 1; i <= 60; ++i) {
+        char row[16];
+        std::snprintf(row, sizeof row, "row%03d", i);
+        manyLines += std::wstring(row, row + std::strlen(row)) + L"\r\n";
+        manyExpected.push_back(row);
+        std::snprintf(row, sizeof row, "w%03d", i);
+        longLine += (i > 1 ? L" " : L"") + std::wstring(row, row + std::strlen(row));
+        longExpected.push_back(row);
+    }
+    struct {
+        const char* what;
+        PictureDocument doc;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"a bank card: composed text, no lines",
+         Composed(L"中国工商银行\r\n6222020200112233445", {}, picture), {"中国工商银行", "6222020200112233445"}},
+        {"composed text without a picture", Composed(L"Account 12345\r\n", {}, ""), {"Account 12345"}},
+        {"more lines without boxes than fit down the page at text size",
+         Composed(manyLines, LinesWithoutBoxes(manyLines), picture), manyExpected},
+        {"a line without a box wider than the page", Composed(longLine, LinesWithoutBoxes(longLine), picture),
+         longExpected},
+        {"lines with boxes, composed from them",
+         Composed(L"Boxed words\r\n", {{L"Boxed words", {40, 30, 300, 30}, 0.9}}, picture), {"Boxed", "words"}},
+    };
+    for (const auto& c : cases) {
+        Write(DocumentsAsPdf({c.doc}));
+        int status = 0;
+        std::string check = RunCommand("qpdf --check '" + path_ + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << c.what << "\n" << check;
+        std::string text = RunCommand("pdftotext -enc UTF-8 '" + path_ + "' - 2>/dev/null", status);
+        EXPECT_EQ(status, 0) << c.what;
+        for (const std::string& part : c.expected)
+            EXPECT_EQ(Occurrences(text, part), 1u) << c.what << ": " << part << "\n" << text;
+    }
 }
 #endif
 

@@ -97,6 +97,34 @@ TEST(OutputFormats, MarkdownTurnsBoxDrawnGridsIntoTables) {
               "## a.png\n\nx\n\n## b.png\n\ny\n");
 }
 
+TEST(OutputFormats, MarkdownKeepsEveryLineAsTheTextItIs) {
+    struct {
+        const char* what;
+        std::wstring text;
+        std::string markdown;
+    } const cases[] = {
+        {"a folder tree",
+         L"project\r\n├── src\r\n│   ├── main.cpp\r\n│   └── util.cpp\r\n│\r\n└── README.md\r\n",
+         "project\n\n├── src\n\n│   ├── main.cpp\n\n│   └── util.cpp\n\n│\n\n└── README.md\n"},
+        {"box-drawn lines that frame no cell", L"└──\r\n│\r\n╚═╝\r\n", "└──\n\n│\n\n╚═╝\n"},
+        {"a tree right below a table",
+         L"┌──┬──┐\r\n│a │b │\r\n└──┴──┘\r\n├── src\r\n└── main.cpp\r\n",
+         "| a | b |\n| --- | --- |\n\n├── src\n\n└── main.cpp\n"},
+        {"block markers starting a line",
+         L"- dash\r\n+ plus\r\n1. first\r\n12) twelfth\r\n1.5 kg\r\n# hash\r\n> quote\r\n---\r\n~~~\r\n|a|b|\r\n=\r\n",
+         "\\- dash\n\n\\+ plus\n\n1\\. first\n\n12\\) twelfth\n\n1.5 kg\n\n\\# hash\n\n\\> quote\n\n\\---\n\n\\~~~\n\n"
+         "\\|a\\|b\\|\n\n\\=\n"},
+        {"block markers starting a table cell",
+         L"┌───┬───┬────┐\r\n"
+         L"│- a│+ b│1. c│\r\n"
+         L"├───┼───┼────┤\r\n"
+         L"│# d│> e│--- │\r\n"
+         L"└───┴───┴────┘\r\n",
+         "| \\- a | \\+ b | 1\\. c |\n| --- | --- | --- |\n| \\# d | \\> e | \\--- |\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextAsMarkdown(c.text), c.markdown) << c.what;
+}
+
 TEST(OutputFormats, JsonHasLinesWithBoxesAndConfidences) {
     std::vector<DocumentLine> lines = {{L"第一行 \"quoted\"\\", {10, 20, 300, 24}, 0.97},
                                        {L"tab\there", {}, -1}};

@@ -11,7 +11,8 @@ namespace kova::neural {
 
 enum class CellVerdict {
     kRead,      // `lines` hold the cell's text (none for a blank cell)
-    kDoubtful,  // a line read with little confidence or as nothing: better read by the other engines
+    kDoubtful,  // a line of text read with little confidence, or ink read as nothing: better read by the
+                // other engines (specks alone do not make a cell doubtful)
     kLatin,     // mostly Latin text, which the other engines read better
 };
 

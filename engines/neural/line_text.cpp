@@ -157,4 +157,55 @@ std::string ToUtf8(const std::vector<PlacedCharacter>& line) {
     return s;
 }
 
+float MeanConfidence(const std::vector<PlacedCharacter>& line) {
+    float sum = 0;
+    for (const PlacedCharacter& c : line) sum += c.confidence;
+    return line.empty() ? 0.f : sum / float(line.size());
+}
+
+bool IsWordCharacter(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static const Range kWords[] = {
+        {U'0', U'9'}, {U'A', U'Z'}, {U'a', U'z'},
+        {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x024F},  // Latin letters with marks
+        {0x0391, 0x03C9}, {0x0400, 0x04FF},                    // Greek, Cyrillic
+        {0x2160, 0x2188}, {0x2460, 0x249B},                    // Roman numerals, circled and bracketed numbers
+        {0x3005, 0x3007},                                      // 々 〆 〇
+        {0x3041, 0x3096}, {0x30A1, 0x30FA},                    // kana
+        {0x3131, 0x318E}, {0xAC00, 0xD7A3},                    // hangul
+        {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0x20000, 0x2FFFF},  // ideographs
+        {0xFF10, 0xFF19}, {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A},  // full-width digits and letters
+    };
+    for (const Range& r : kWords)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
+namespace {
+
+// A speck: a box whose longer side is below this many pixels on any page,
+// or below this share of the thickness of the page's lines.
+constexpr float kSpeckPixels = 8.f;
+constexpr float kSpeckShareOfLine = 0.3f;
+
+}  // namespace
+
+bool KeepReadLine(const std::vector<PlacedCharacter>& line, float width, float height, float usualThickness,
+                  float minConfidence) {
+    bool anyCharacter = false, anyWordCharacter = false;
+    for (const PlacedCharacter& c : line) {
+        anyCharacter = anyCharacter || c.code != U' ';
+        anyWordCharacter = anyWordCharacter || IsWordCharacter(c.code);
+    }
+    if (!anyCharacter) return false;
+    // Text is never dropped for being read with doubt; its confidences go
+    // out with it.
+    if (anyWordCharacter || MeanConfidence(line) >= minConfidence) return true;
+    // Doubtful marks alone: dust, a fleck of picture texture or the edge of a
+    // picture when their box is a speck; a bracket or a dash at text size.
+    return std::max(width, height) >= std::max(kSpeckPixels, kSpeckShareOfLine * usualThickness);
+}
+
 }  // namespace kova::neural

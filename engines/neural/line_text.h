@@ -67,4 +67,19 @@ float CjkAdvance(const std::vector<PlacedCharacter>& line, float fallback);
 
 std::string ToUtf8(const std::vector<PlacedCharacter>& line);
 
+// The mean confidence of the line's characters; 0 for an empty line.
+float MeanConfidence(const std::vector<PlacedCharacter>& line);
+
+// Letters, digits, ideographs, kana and hangul: what makes a line text.
+bool IsWordCharacter(char32_t c);
+
+// Whether a line the recognizer read goes out: every line that holds a
+// letter, digit or ideograph does, and any line read with `minConfidence` or
+// more on average. A line of marks alone read with less is dropped only when
+// its box is a speck: small on any page, or small beside the page's lines.
+// `width` and `height` are its box's, `usualThickness` the usual thickness
+// (shorter side) of the boxes of its page, all in the same pixels.
+bool KeepReadLine(const std::vector<PlacedCharacter>& line, float width, float height, float usualThickness,
+                  float minConfidence);
+
 }  // namespace kova::neural

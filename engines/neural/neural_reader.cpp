@@ -25,6 +25,15 @@ bool ReadText(const std::string& path, std::string& text) {
 
 bool IsLatinLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
+// The usual thickness of the boxes: the median of their shorter sides.
+float UsualThickness(const std::vector<Quad>& boxes) {
+    std::vector<float> sides;
+    for (const Quad& q : boxes) sides.push_back(std::min(q.Width(), q.Height()));
+    if (sides.empty()) return 0;
+    std::nth_element(sides.begin(), sides.begin() + std::ptrdiff_t(sides.size() / 2), sides.end());
+    return sides[sides.size() / 2];
+}
+
 }  // namespace
 
 ReadLine JoinRow(const std::vector<ReadLine>& boxes) {
@@ -241,7 +250,8 @@ bool NeuralReader::ReadLineImage(const GreyImage& line, std::vector<PlacedCharac
     return ReadPieces(line, 1.f, placed, reason);
 }
 
-bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason) {
+bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, float usualThickness, ReadLine& line,
+                           std::string& reason) {
     bool turned = false;
     GreyImage crop = CropBox(picture, box, &turned);
     line = ReadLine{Bounds{box.Left(), box.Top(), box.Right(), box.Bottom()}, {}};
@@ -251,9 +261,7 @@ bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, ReadLine& 
     const float cropToPicture = (turned ? box.Height() : box.Width()) / float(crop.width);
     std::vector<PlacedCharacter> placed;
     if (!ReadPieces(std::move(crop), cropToPicture, placed, reason)) return false;
-    float sum = 0;
-    for (const PlacedCharacter& c : placed) sum += c.confidence;
-    if (placed.empty() || sum / float(placed.size()) < settings.minLineConfidence) return true;
+    if (!KeepReadLine(placed, box.Width(), box.Height(), usualThickness, settings.minLineConfidence)) return true;
     for (const PlacedCharacter& c : placed) {
         ReadCharacter out{c.code, line.box, c.confidence};
         if (!turned) {
@@ -270,6 +278,7 @@ bool NeuralReader::ReadBoxes(const GreyImage& picture, const std::vector<Quad>& 
     // The widest first, so that the threads end at about the same time.
     std::stable_sort(wanted.begin(), wanted.end(),
                      [&](int a, int b) { return boxes[size_t(a)].Width() > boxes[size_t(b)].Width(); });
+    const float usualThickness = UsualThickness(boxes);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex failure;
@@ -277,7 +286,7 @@ bool NeuralReader::ReadBoxes(const GreyImage& picture, const std::vector<Quad>& 
         for (size_t i; !failed && (i = next++) < wanted.size();) {
             std::string why;
             const size_t index = size_t(wanted[i]);
-            if (ReadBox(picture, boxes[index], read[index], why)) continue;
+            if (ReadBox(picture, boxes[index], usualThickness, read[index], why)) continue;
             std::lock_guard<std::mutex> lock(failure);
             if (!failed.exchange(true)) reason = why;
         }

@@ -47,7 +47,9 @@ struct ReaderSettings {
     int lineHeight = 48;           // the recognizer's input height
     int minLineWidth = 48;         // narrower lines are padded to this width
     int maxLineWidth = 3200;
-    float minLineConfidence = 0.5f;  // lines read with less are dropped (mostly not text)
+    // Lines read with less are doubtful: kept when they hold text, dropped
+    // when they are marks on a speck (KeepReadLine).
+    float minLineConfidence = 0.5f;
     int latinProbeRows = 12;
     bool usePrepared = true;  // open the prepared models when they are there
     // Lines are read on this many threads at once (one session, one thread
@@ -103,7 +105,9 @@ public:
 
 private:
     bool Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
-    bool ReadBox(const GreyImage& picture, const Quad& box, ReadLine& line, std::string& reason);
+    // Reads one box; `usualThickness` is that of the boxes around it (KeepReadLine).
+    bool ReadBox(const GreyImage& picture, const Quad& box, float usualThickness, ReadLine& line,
+                 std::string& reason);
     // Reads the boxes `wanted` (indexes into `boxes`) into the same places of
     // `read`, on settings.lineThreads threads.
     bool ReadBoxes(const GreyImage& picture, const std::vector<Quad>& boxes, std::vector<int> wanted,

@@ -22,6 +22,7 @@ constexpr int kTraceRecordSize = 36;
 constexpr int kCandidateRecordSize = 16;
 constexpr int kCharacterBlockSize = 39;
 constexpr int kMaxSidecarPath = 240;
+// Where the text buffer starts; it grows as the text needs, up to kMaxTextBytes.
 constexpr int kDefaultBufferSize = 65535;
 
 struct EngineRecord {
@@ -87,12 +88,14 @@ struct Driver {
     std::optional<bool> latinPage;
 
     // Output of one RecognizeRegions.
+    std::string* text = nullptr;  // grows with every callback that adds to it
     FILE* trace = nullptr;
     FILE* candidates = nullptr;
     FILE* characters = nullptr;
     int column = 0, lineNumber = -1, characterNumber = 0;
     uint32_t textByteCount = 0;
-    bool overflow = false;
+    bool overflow = false;     // the text reached kMaxTextBytes: the run fails
+    bool outOfMemory = false;  // the text could not grow: the run fails
     int regionLanguage = 0;
     long lastRecordOffset = -1;
     uint8_t lastRecord[kTraceRecordSize] = {};
@@ -182,11 +185,40 @@ void CloseOutputFiles() {
         if (*f) std::fclose(*f), *f = nullptr;
 }
 
-int FreeBytes(const OutputContext* out) { return int(out->bufferSize) - out->writePosition; }
+// The shared record tells the engines where the text stands. Its size field
+// has 16 bits: it holds the buffer's size up to 65535 and nothing relies on it.
+void ShowText(OutputContext* out) {
+    out->buffer = g.text->data();
+    out->writePosition = static_cast<int32_t>(g.text->size());
+    out->bufferSize = static_cast<uint16_t>(std::min<size_t>(g.text->capacity(), 0xFFFF));
+}
 
-void Append(OutputContext* out, const char* bytes, int n) {
-    std::memcpy(out->buffer + out->writePosition, bytes, n);
-    out->writePosition += n;
+// The text can take no more: the engine is told to stop.
+bool TextStopped() { return g.overflow || g.outOfMemory; }
+
+// Makes room for `n` more bytes of text. False once the text would pass
+// kMaxTextBytes or cannot grow; the run then stops and fails.
+bool MakeRoom(OutputContext* out, size_t n) {
+    if (!g.text || TextStopped()) return false;  // no run under way, or it stopped
+    std::string& text = *g.text;
+    if (text.size() + n > kMaxTextBytes) {
+        g.overflow = true;
+        return false;
+    }
+    if (text.size() + n <= text.capacity()) return true;
+    try {
+        text.reserve(std::min<size_t>(std::max(text.size() + n, 2 * text.capacity()), kMaxTextBytes));
+    } catch (const std::bad_alloc&) {
+        g.outOfMemory = true;
+        return false;
+    }
+    ShowText(out);
+    return true;
+}
+
+void Append(OutputContext* out, const char* bytes, size_t n) {
+    g.text->append(bytes, n);
+    ShowText(out);
 }
 
 void UnloadLayout() {
@@ -338,7 +370,7 @@ int RecognizeTable(const FormLibrary& form, PageDescriptor* page, RegionRecord& 
     const uint32_t textBefore = g.textByteCount;
     bool read = false;
     int result = RecognizeCells(form, page, region, job, out, engine, read);
-    if (result != kSuccess || (read && g.textByteCount != textBefore) || g.overflow) return result;
+    if (result != kSuccess || (read && g.textByteCount != textBefore) || TextStopped()) return result;
     uint8_t lines[kTraceRecordSize];
     std::memcpy(lines, record, kTraceRecordSize);
     lines[20] = kRegionHorizontal;
@@ -420,6 +452,13 @@ bool NeuralReadsPage(const PageDescriptor& page) {
     return StartNeural();
 }
 
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
@@ -427,8 +466,9 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     size_t n;
     out.clear();
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, n);
+    const bool whole = !std::ferror(file);
     std::fclose(file);
-    return true;
+    return whole;
 }
 
 }  // namespace
@@ -463,7 +503,7 @@ uint16_t ConvertCode(uint16_t unicode) {
 }
 
 int OnProgress(int kind, int value, OutputContext* out) {
-    if (g.overflow) return 0;
+    if (TextStopped()) return 0;
     if (kind == 0) {
         out->progressTotal = value;
         return 1;
@@ -479,16 +519,14 @@ int OnProgress(int kind, int value, OutputContext* out) {
 }
 
 int OnNewLine(int a, int b, int c, int, OutputContext* out) {
-    if (g.overflow) return 1;
+    if (TextStopped()) return 1;
     uint8_t record[kTraceRecordSize] = {};
     Put16(record, 2);
     Put32(record + 4, a), Put32(record + 8, b), Put32(record + 12, c), Put32(record + 16, c);
     if (!WriteTrace(record)) return 0;
-    if (FreeBytes(out) < 3) {
-        g.overflow = true;
-        return 1;
-    }
-    if (g.lineNumber != -1) Append(out, "\r\n", 2);
+    const bool first = g.lineNumber == -1;
+    if (!MakeRoom(out, first ? 0 : 2)) return 1;
+    if (!first) Append(out, "\r\n", 2);
     g.column = 0;
     ++g.lineNumber;
     g_recognizedLines.emplace_back();
@@ -496,14 +534,11 @@ int OnNewLine(int a, int b, int c, int, OutputContext* out) {
 }
 
 int OnSpaces(int count, OutputContext* out) {
-    if (g.overflow) return 1;
+    if (TextStopped()) return 1;
     if (count < 0) count = 0;
-    if (FreeBytes(out) < count + 1) {
-        g.overflow = true;
-        return 1;
-    }
-    std::memset(out->buffer + out->writePosition, ' ', count);
-    out->writePosition += count;
+    if (!MakeRoom(out, size_t(count))) return 1;
+    g.text->append(size_t(count), ' ');
+    ShowText(out);
     if (!g_recognizedLines.empty()) g_recognizedLines.back().text.append(size_t(count), ' ');
     g.column += count;
     return 1;
@@ -511,11 +546,8 @@ int OnSpaces(int count, OutputContext* out) {
 
 int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_t* candidates16,
                 const uint8_t* block39, uint8_t flag, int32_t value, OutputContext* out) {
-    if (g.overflow) return 0;
-    if (FreeBytes(out) < 3) {
-        g.overflow = true;
-        return 1;
-    }
+    if (TextStopped()) return 0;
+    if (!MakeRoom(out, 2)) return 1;
     const int language = g.regionLanguage;
     uint16_t character = static_cast<uint16_t>(code);
     if (language != kova::engines::kEnglishLanguage) {
@@ -558,7 +590,7 @@ int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_
     }
     char bytes[2] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8)};
     int n = (character >> 8) == 0 ? 1 : 2;
-    Append(out, bytes, n);
+    Append(out, bytes, size_t(n));
     NoteCharacter(bytes, n, left, top, right, bottom);
     g.column += n;
     g.textByteCount += n;
@@ -662,7 +694,8 @@ int SelectEngine() {
     return kSuccess;
 }
 
-int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buffer, uint32_t* byteCount) {
+int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, std::string& text) {
+    text.clear();
     g.textByteCount = 0;
     int result = SelectEngine();
     if (result != kSuccess) return result;
@@ -689,9 +722,10 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
     g_recognizedLines.clear();
     OutputContext out{};
     out.regionCount = page->regionCount;
-    out.buffer = buffer;
-    out.bufferSize = static_cast<uint16_t>(*byteCount);
     out.cellCount = 1;
+    g.text = &text;
+    g.overflow = false, g.outOfMemory = false;
+    ShowText(&out);
     RegionJob job{};
     job.pageWidth = page->width, job.pageHeight = page->height, job.rows = page->rows;
     job.regionCount = page->regionCount;
@@ -740,11 +774,14 @@ int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buff
             result = RecognizeTable(form, page, region, job, out, engine, recordOffset, record);
         }
     }
-    // A full buffer stops the engine through OnProgress; the text so far stands.
-    if (result == kCancelled && g.overflow) result = kSuccess;
+    // Text that could not be kept stopped the engine through the callbacks:
+    // the run fails rather than end with part of its text.
+    if (g.outOfMemory) result = kOutOfMemory;
+    else if (g.overflow) result = kTextTooLong;
     if (result == kSuccess && !MarkEmptyRegionRecord()) result = kCannotWrite;
     if (form.module) g.platform->UnloadLibrary(form.module);
-    if (result == kSuccess) *byteCount = static_cast<uint32_t>(out.writePosition);
+    if (result != kSuccess) text.clear();
+    g.text = nullptr;
     CloseOutputFiles();
     return result;
 }
@@ -816,8 +853,11 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
     // Whatever the layout said, nothing below reads or writes outside the page.
     for (int i = 0; i < page.regionCount; ++i) ClampRegion(g.regions[i], width, height);
 
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(configured) + 1]);
-    if (!buffer) {
+    // The setting only says where the text starts; it grows as it needs.
+    std::string text;
+    try {
+        text.reserve(std::min<size_t>(size_t(configured), kMaxTextBytes));
+    } catch (const std::bad_alloc&) {
         g.pages->ReleasePage();
         return kOutOfMemory;
     }
@@ -836,7 +876,6 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
         }
     }
     if (trace::Enabled()) trace::Write("region-prepare", trace::NowMs() - phaseStart, "");
-    uint32_t byteCount = static_cast<uint32_t>(configured);
     phaseStart = trace::Enabled() ? trace::NowMs() : 0;
     g.latinPage = LatinPage(page, g.params->language);
     struct ForgetVerdict {
@@ -849,46 +888,35 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
         RegionRecord whole = Region0OfPage(width, height, g.params->language);
         page.regions = &whole, page.regionCount = 1;
         g.neuralRun = true;
-        result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+        result = RecognizeRegions(g.params.get(), &page, text);
         g.neuralRun = false;
         page.regions = layoutRegions, page.regionCount = layoutCount;
-        if (result == kNeuralDeclined) {  // a page of Latin text: the layout's regions as usual
-            byteCount = static_cast<uint32_t>(configured);
-            result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
-        }
+        if (result == kNeuralDeclined)  // a page of Latin text: the layout's regions as usual
+            result = RecognizeRegions(g.params.get(), &page, text);
     } else {
-        result = RecognizeRegions(g.params.get(), &page, buffer.get(), &byteCount);
+        result = RecognizeRegions(g.params.get(), &page, text);
     }
     if (trace::Enabled()) trace::Write("regions", trace::NowMs() - phaseStart, "result %d", result);
-    uint32_t textLength = result == kSuccess ? byteCount : 0;
-    buffer[textLength] = 0;
 
     std::string tracePath, candidatePath, sidecarText;
     bool named = SidecarName(picturePath, "TRC", tracePath) && SidecarName(picturePath, "SIM", candidatePath) &&
                  SidecarName(picturePath, "TXT", sidecarText);
     if (result == kSuccess && named) {
-        FILE* file = std::fopen(sidecarText.c_str(), "wb");
-        if (file) {
-            std::fwrite(buffer.get(), 1, textLength, file);
-            std::fclose(file);
-        }
         int lastLanguage = page.regionCount > 0 ? g.regions[page.regionCount - 1].language : g.params->language;
-        if (lastLanguage != kova::engines::kEnglishLanguage && g.reRecogEnglish) {
+        // The English re-check rewrites the file in place; the text is taken
+        // back whole, and only from a file that held all of it to begin with.
+        if (WriteWholeFile(sidecarText, text) && lastLanguage != kova::engines::kEnglishLanguage &&
+            g.reRecogEnglish) {
             trace::Phase phase("english-recheck");
             g.reRecogEnglish(tracePath.c_str(), candidatePath.c_str(), sidecarText.c_str(), page.rows,
                              height, width, page.xResolution, page.yResolution);
             std::string reread;
-            if (ReadWholeFile(sidecarText, reread)) {
-                textLength = static_cast<uint32_t>(std::min<size_t>(reread.size(), size_t(configured) - 1));
-                std::memcpy(buffer.get(), reread.data(), textLength);
-                buffer[textLength] = 0;
-            }
+            if (ReadWholeFile(sidecarText, reread)) text = std::move(reread);
         }
     }
     g.pages->ReleasePage();
     if (result != kSuccess) return result;
 
-    std::string text(buffer.get(), textLength);
     bool anyTable = false;
     for (int i = 0; i < page.regionCount; ++i) anyTable |= g.regions[i].attribute == kRegionTable;
     if (g.tableLayoutOn && anyTable && g.tableLayout) {

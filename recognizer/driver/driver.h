@@ -25,7 +25,12 @@ enum DriverResult : int {
     kCancelled = 15,
     kProgressMissing = 16,
     kLibraryMissing = 17,
+    kTextTooLong = 18,  // the run's text passed kMaxTextBytes
 };
+
+// The most text one run may give, in bytes: far more than the largest
+// picture the readers take can carry, so only a runaway engine reaches it.
+inline constexpr uint32_t kMaxTextBytes = 64u << 20;
 
 inline constexpr unsigned kFlagLayout = 0x02;
 
@@ -49,8 +54,8 @@ int InitRecognition(int codePage, int language, unsigned options, void* progress
 int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned flags);
 int EndRecognition();
 int SelectEngine();
-int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, char* buffer,
-                     uint32_t* byteCount);
+// Reads the page's regions; `text` gets all their text (empty on failure).
+int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, std::string& text);
 
 // A line of the page last read by RecognizeImageFile: its bytes as the
 // engines wrote them (before any English re-check or table layout) and the

@@ -382,10 +382,9 @@ TEST_F(NeuralDriverTest, EnginesAreToldOfAPageOfLatinText) {
     descriptor.picturePath = picture.c_str();
     descriptor.width = 100, descriptor.height = 80, descriptor.one = 1;
     descriptor.rows = page.rows.data(), descriptor.regionCount = 1, descriptor.regions = &region;
-    char buffer[64];
-    uint32_t size = sizeof buffer;
+    std::string text;
     g_builtinJobs.clear();
-    ASSERT_EQ(RecognizeRegions(&params, &descriptor, buffer, &size), 0);
+    ASSERT_EQ(RecognizeRegions(&params, &descriptor, text), 0);
     ASSERT_EQ(g_builtinJobs.size(), 1u);
     EXPECT_EQ(g_builtinJobs[0].hints, kHintLatinPage);
 }

@@ -406,36 +406,123 @@ TEST_F(DriverTest, FullWidthFoldingAndUnconvertibleCharacters) {
     }
 }
 
-TEST_F(DriverTest, TenByteBufferKeepsWhatFitsAndStopsTheEngine) {
-    platform.profile["MemAllocate/CharBufferSize"] = 10;
-    g_layout = {Region(0, 0, 50, 50)};
-    g_script.regions = {Line(u"abcdefghijkl")};
-    ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(text), "abcdefgh");
-    // The ninth character found the buffer full; progress then stopped the engine.
-    EXPECT_EQ(g_script.answers.size(), 10u);
-    EXPECT_EQ(g_script.answers.back(), 1);
-    // The full buffer stays full for the rest of the process: every later
-    // character is refused, even from an engine that does not stop.
-    EndRecognition();
-    g_script = Script{};
-    g_script.regions = {Line(u"abc")};
-    g_script.ignoreStop = true;
-    ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(text), "");
-    EXPECT_EQ(g_script.answers, (std::vector<int>{1, 0, 0, 0}));
+namespace {
+
+// A fake English checker whose re-check rewrites the text file: every 'x'
+// becomes 'y'.
+int KOVA_ENGINE_CALL CheckStart() { return 0; }
+void KOVA_ENGINE_CALL CheckEnd() {}
+int ReRecheck(const char*, const char*, const char* textPath, uint8_t**, int, int, int, int) {
+    std::string text = ReadBytes(textPath);
+    std::replace(text.begin(), text.end(), 'x', 'y');
+    std::ofstream(textPath, std::ios::binary) << text;
+    return 0;
 }
 
-TEST_F(DriverTest, BufferSizeSetting) {
+// A page of `lines` lines, each 60 ideographs, a space and 20 letters: 143
+// bytes a line with its line break in the code page.
+std::vector<Event> DensePage(int lines, std::string& expected) {
+    const std::u16string line = std::u16string(60, u'\u4E2D') + u" " + std::u16string(20, u'x');
+    std::string lineBytes;
+    for (int k = 0; k < 60; ++k) lineBytes += "\xD6\xD0";
+    lineBytes += " " + std::string(20, 'x');
+    std::vector<Event> events;
+    expected.clear();
+    for (int i = 0; i < lines; ++i) {
+        const std::vector<Event> one = Line(line);
+        events.insert(events.end(), one.begin(), one.end());
+        expected += (i ? "\r\n" : "") + lineBytes;
+    }
+    return events;
+}
+
+}  // namespace
+
+// A long scrolling screenshot or a dense band gives more than 64 KiB of
+// text in one run: all of it is written, whatever the buffer setting says
+// (it only sets where the buffer starts), and after the English re-check
+// has rewritten it.
+TEST_F(DriverTest, TextBeyond64KiBComesOutWhole) {
+    std::string expected;
+    const std::vector<Event> page500 = DensePage(500, expected);
+    ASSERT_GT(expected.size(), 70000u);
+    std::string checked = expected;
+    std::replace(checked.begin(), checked.end(), 'x', 'y');
+    struct Case {
+        const char* name;
+        int setting;  // 0: not set
+        bool englishCheck;
+    } cases[] = {{"default", 0, false},     {"10 bytes", 10, false},     {"65535", 65535, false},
+                 {"65536", 65536, false},   {"100000", 100000, false},   {"English re-check", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.profile.erase("MemAllocate/CharBufferSize");
+        if (c.setting) platform.profile["MemAllocate/CharBufferSize"] = c.setting;
+        platform.libraries.erase("qncutle.dll");
+        if (c.englishCheck)
+            platform.libraries["qncutle.dll"] = {
+                {"CheckEngRecogStart", (void*)CheckStart}, {"CheckEngRecogEnd", (void*)CheckEnd},
+                {"ReRecogEnglish", (void*)ReRecheck},      {"RecogStart", (void*)EngineStart},
+                {"RecogEnd", (void*)EngineEnd},            {"RecogOneRegion", (void*)EngineRegion}};
+        const std::string& wanted = c.englishCheck ? checked : expected;
+        g_layout = {Region(0, 0, 50, 50)};
+        g_script = Script{};
+        g_script.regions = {page500};
+        ASSERT_EQ(Run(), kSuccess);
+        const std::string text = ReadBytes(this->text);
+        EXPECT_EQ(text.size(), wanted.size());
+        EXPECT_TRUE(text == wanted) << "the text differs from byte "
+                                    << (std::mismatch(text.begin(), text.end(), wanted.begin(), wanted.end()).first -
+                                        text.begin());
+        EXPECT_EQ(RecognizedLines().size(), 500u);
+        // The engine was never asked to stop.
+        EXPECT_EQ(std::count(g_script.answers.begin(), g_script.answers.end(), 0), 0);
+        EndRecognition();
+    }
+}
+
+// Past the driver's ceiling (far more text than any picture the readers take
+// can carry: only a runaway engine gets there) the run fails with its own
+// result and writes no text, rather than ending as success with part of it,
+// also when the engine goes on after being told to stop. The next run starts
+// afresh.
+TEST_F(DriverTest, TextPastTheCeilingFailsTheRun) {
+    std::vector<Event> flood{{Event::kLine, 0}};
+    const size_t runs = kMaxTextBytes / 60000 + 1;
+    flood.insert(flood.end(), runs, Event{Event::kSpaces, 60000});
+    flood.push_back({Event::kChar, u'a'});
+    for (bool ignoreStop : {false, true}) {
+        SCOPED_TRACE(ignoreStop ? "engine goes on" : "engine stops");
+        g_layout = {Region(0, 0, 50, 50)};
+        g_script = Script{};
+        g_script.regions = {flood};
+        g_script.ignoreStop = ignoreStop;
+        fs::remove(text);
+        EXPECT_EQ(Run(), kTextTooLong);
+        EXPECT_FALSE(fs::exists(text));
+        if (ignoreStop) {
+            EXPECT_EQ(g_script.answers.back(), 0) << "the character past the ceiling is refused";
+        } else {
+            EXPECT_LT(g_script.answers.size(), flood.size()) << "the engine was told to stop at the ceiling";
+        }
+        EndRecognition();
+
+        g_script = Script{};
+        g_script.regions = {Line(u"ok")};
+        ASSERT_EQ(Run(), kSuccess);
+        EXPECT_EQ(ReadBytes(text), "ok");
+        EndRecognition();
+    }
+}
+
+TEST_F(DriverTest, BufferSettingOfZeroOrLessFails) {
     g_layout = {Region(0, 0, 50, 50)};
     g_script.regions = {Line(u"abc")};
-    platform.profile["MemAllocate/CharBufferSize"] = 0;
-    EXPECT_EQ(Run(), kBadArgument);
-    EndRecognition();
-    // 65536 wraps to a 16-bit size of 0: the run succeeds without text.
-    platform.profile["MemAllocate/CharBufferSize"] = 65536;
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(text), "");
+    for (int setting : {0, -1}) {
+        platform.profile["MemAllocate/CharBufferSize"] = setting;
+        EXPECT_EQ(Run(), kBadArgument) << setting;
+        EndRecognition();
+    }
 }
 
 TEST_F(DriverTest, FailuresReportTheirResult) {

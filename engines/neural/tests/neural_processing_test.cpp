@@ -293,6 +293,57 @@ TEST(Spacing, ChineseTextKeepsOnlyVisibleGaps) {
     }
 }
 
+// A line read with little confidence is still text when it holds a letter,
+// a digit or an ideograph, however short; of doubtful marks alone only those
+// on a box smaller than the page's lines (dust, a fleck of picture texture)
+// are dropped.
+TEST(KeepingLines, DoubtfulTextStaysAndOnlySpecksGo) {
+    struct Case {
+        const char* what;
+        std::u32string read;
+        float confidence;
+        float width, height, usualThickness;  // picture pixels
+        bool kept;
+    } cases[] = {
+        {"a sure line", U"\u516C\u4EA4\u7EBF\u8DEF", 0.95f, 200, 40, 40, true},
+        {"a sure lone bracket", U"}", 0.9f, 12, 21, 40, true},
+        {"a sure lone dot", U".", 0.9f, 6, 6, 40, true},
+        {"a doubtful lone digit", U"1", 0.3f, 12, 21, 40, true},
+        {"a doubtful short word", U"OK", 0.35f, 30, 21, 40, true},
+        {"a doubtful ideograph", U"\u4E2D", 0.2f, 24, 24, 40, true},
+        {"doubtful text among marks", U"a.,b", 0.4f, 40, 21, 40, true},
+        {"doubtful kana", U"\u30A2", 0.3f, 20, 20, 40, true},
+        {"doubtful hangul", U"\uD55C", 0.3f, 20, 20, 40, true},
+        {"doubtful full-width digits", U"\uFF11\uFF12", 0.3f, 40, 20, 40, true},
+        {"a doubtful accented letter", U"\u00E9", 0.3f, 12, 21, 40, true},
+        {"a doubtful tiny digit", U"1", 0.3f, 5, 6, 40, true},
+        {"a doubtful bracket at text size", U"}", 0.4f, 12, 21, 40, true},
+        {"a doubtful bracket alone on its page", U"}", 0.4f, 12, 21, 12, true},
+        {"a doubtful dash as long as a word", U"\u2014\u2014", 0.3f, 31, 6, 40, true},
+        {"a doubtful dot", U".", 0.3f, 6, 6, 40, false},
+        {"a doubtful hyphen", U"-", 0.3f, 9, 5, 40, false},
+        {"doubtful full-width marks", U"\u3001\u3002", 0.3f, 11, 8, 40, false},
+        {"a doubtful speck alone on its page", U"\u00B7", 0.3f, 6, 6, 6, false},
+        {"a doubtful fleck on a page of large print", U"'", 0.3f, 20, 20, 110, false},
+        {"nothing read", U"", 0.f, 30, 20, 40, false},
+        {"only spaces", U"  ", 0.9f, 30, 20, 40, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<PlacedCharacter> line = Placed(c.read, 10.f, 0.f);
+        for (PlacedCharacter& p : line) p.confidence = c.confidence;
+        EXPECT_EQ(KeepReadLine(line, c.width, c.height, c.usualThickness, 0.5f), c.kept) << c.what;
+    }
+}
+
+TEST(KeepingLines, WordCharactersAreLettersDigitsIdeographsKanaAndHangul) {
+    for (char32_t c : std::u32string(U"aZ09\u00E9\u00DF\u0416\u03A9\u4E2D\u3005\u3400\u30A2\u3042\uD55C\uFF11\uFF21"
+                                     U"\U00020000"))
+        EXPECT_TRUE(IsWordCharacter(c)) << std::hex << uint32_t(c);
+    for (char32_t c : std::u32string(U".,;:!?-_|~'\"(){}#*+=/\\\u00B7\u00D7\u2014\u2026\u3001\u3002\u300C\uFF0C"
+                                     U"\uFF01\uFF08\u30FB\u25A1 "))
+        EXPECT_FALSE(IsWordCharacter(c)) << std::hex << uint32_t(c);
+}
+
 TEST(ReadingOrder, ColumnsLeftToRightLinesTopToBottom) {
     // A heading over two text columns, then a footer across both.
     std::vector<Bounds> boxes = {

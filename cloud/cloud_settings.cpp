@@ -1,5 +1,7 @@
 #include "cloud_settings.h"
 
+#include <cstdlib>
+
 #include "app/app_settings.h"
 #include "response_parser.h"
 
@@ -13,5 +15,8 @@ void LoadCloudSettings() {
     CloudServiceSettings settings;
     if (!env.cloudHost.empty()) settings.host = NarrowAnsi(env.cloudHost);
     settings.caBundle = NarrowAnsi(env.caBundlePath);
+    const char* apiKey = std::getenv(kHostApiKeyVariable);
+    const char* secretKey = std::getenv(kHostSecretKeyVariable);
+    settings.hostCredentials = {"", apiKey ? apiKey : "", secretKey ? secretKey : ""};
     CloudSettings() = settings;
 }

@@ -3,13 +3,18 @@
 #pragma once
 #include <string>
 
-inline constexpr const char* kDefaultServiceHost = "aip.baidubce.com";
+#include "service_credentials.h"
+
+inline constexpr const char* kDefaultServiceHost = kBuiltInServiceHost;
 
 struct CloudServiceSettings {
     std::string host = kDefaultServiceHost;  // host[:port], reached with https://
     std::string caBundle;                    // PEM file of trusted CAs; empty: system store
     int connectTimeoutMs = 60000;
     int timeoutMs = 60000;
+    // The account for a host other than the built-in one (from the
+    // environment); the built-in account is never sent anywhere else.
+    ServiceCredentials hostCredentials;
 };
 
 CloudServiceSettings& CloudSettings();

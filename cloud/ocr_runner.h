@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "ocr_result.h"
 #include "request_types.h"
 
@@ -47,6 +49,9 @@ private:
     // RecognizeImage that never throws: a failure is shown and gives no result.
     std::unique_ptr<OcrResult> RecognizeOrReport(const std::wstring& path, OcrRequestType type);
     void Deliver(OcrResult* result, const std::wstring& path);
+    // One call of the service endpoint with the account that belongs to the
+    // configured host; without one, the missing-account failure document.
+    Json::Value CallService(const char* endpoint, const std::string& picture, OcrRequestType type);
     // Closes the windows of the worker thread (its message boxes).
     void CloseWorkerWindows() const;
 

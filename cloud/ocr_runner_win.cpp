@@ -203,6 +203,19 @@ void LogLocalFailure(const std::wstring& path, LocalFailure failure) {
 }  // namespace
 #endif
 
+Json::Value OcrRunner::CallService(const char* endpoint, const std::string& picture, OcrRequestType type) {
+    const AppEnvironment& env = Environment();
+    const CloudServiceSettings& service = CloudSettings();
+    ServiceCredentials account =
+        CredentialsForHost(service.host, {env.appId, env.apiKey, env.secretKey}, service.hostCredentials);
+    if (!IsBuiltInServiceHost(service.host) && !account.Complete())
+        return HostCredentialsMissingDocument(service.host);
+    OcrServiceClient client(account.appId, account.apiKey, account.secretKey, {service.host, service.caBundle});
+    client.SetTimeouts(service.connectTimeoutMs, service.timeoutMs);
+    client.SetCancelFlag(&cancelled_);
+    return client.CallEndpoint(endpoint, picture, BuildRequestOptions(type, general), CardSide(type));
+}
+
 std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrRequestType type) {
 #ifdef KOVA_HAVE_LOCAL_BRIDGE
     std::optional<LocalRecognizerBridge> bridge;  // lives until the request is done
@@ -248,12 +261,7 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrReque
     if (file == PictureFile::TooLarge) {
         answer = PictureTooLargeDocument();  // what the service would answer
     } else {
-        const AppEnvironment& env = Environment();
-        const CloudServiceSettings& service = CloudSettings();
-        OcrServiceClient client(env.appId, env.apiKey, env.secretKey, {service.host, service.caBundle});
-        client.SetTimeouts(service.connectTimeoutMs, service.timeoutMs);
-        client.SetCancelFlag(&cancelled_);
-        answer = client.CallEndpoint(endpoint, picture, BuildRequestOptions(type, general), CardSide(type));
+        answer = CallService(endpoint, picture, type);
     }
     if (cancelled_) return nullptr;  // an aborted transfer is no error to show
     return ParseResponse(answer, type, *this);

@@ -140,6 +140,8 @@ std::optional<ServiceMessage> ClientFailureMessage(const Json::Value& answer, Oc
         return FormattedMessage(L"CURL_FAILED", 16, std::to_wstring(transportCode));
     }
     if (answer.isMember("token_error")) {
+        if (answer.isMember("service_host"))
+            return FormattedMessage(L"NoHostCredentials", 16, UTF8ToWide(answer["service_host"].asString()));
         if (answer["credentials_missing"].asBool()) return Message(L"NoServiceCredentials", 16);
         return FormattedMessage(L"TokenRequestFailed", 16, UTF8ToWide(answer["token_error"].asString()));
     }

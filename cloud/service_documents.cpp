@@ -28,6 +28,12 @@ Json::Value TokenFailureDocument(const std::string& description, bool credential
     return doc;
 }
 
+Json::Value HostCredentialsMissingDocument(const std::string& host) {
+    Json::Value doc = TokenFailureDocument("no account for this host", true);
+    doc["service_host"] = host;
+    return doc;
+}
+
 Json::Value PictureTooLargeDocument() {
     Json::Value doc(Json::objectValue);
     doc["error_code"] = kPictureSizeErrorCode;

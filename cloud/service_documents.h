@@ -31,6 +31,9 @@ Json::Value UnreadableAnswerDocument(const std::string& description);
 // {"token_error": description, "credentials_missing": true when the program
 // has no API key or secret key}: no access token could be had.
 Json::Value TokenFailureDocument(const std::string& description, bool credentialsMissing);
+// TokenFailureDocument with "service_host": host: the host is not the
+// built-in one and no account was given for it, so nothing was sent there.
+Json::Value HostCredentialsMissingDocument(const std::string& host);
 // The answer the service gives for a picture over its size limit.
 Json::Value PictureTooLargeDocument();
 

@@ -103,6 +103,7 @@ TEST(ReadServiceAnswer, ClientFailureDocumentsShowTheirCause) {
         {HttpFailureDocument(502), L"ServiceHttpError", 16, L"502"},
         {TokenFailureDocument("unknown client id", false), L"TokenRequestFailed", 16, L"unknown client id"},
         {TokenFailureDocument("unknown client id", true), L"NoServiceCredentials", 16, nullptr},
+        {HostCredentialsMissingDocument("ocr.example:8443"), L"NoHostCredentials", 16, L"ocr.example:8443"},
         {TransportFailureDocument(kAnswerTooLargeCode), L"ServiceAnswerTooLarge", 16, nullptr},
         {PictureTooLargeDocument(), L"AIPError216202", 16, nullptr},
     };

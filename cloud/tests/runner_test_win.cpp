@@ -96,12 +96,13 @@ protected:
         AppEnvironment& env = Environment();
         env.installFolder = profile.folder();  // no recognizer installed there
         env.appId = "app";
-        env.apiKey = "key";
-        env.secretKey = "secret";
+        env.apiKey = "built-in key";
+        env.secretKey = "built-in secret";
         Settings().useHighQuality = 1;
         CloudSettings() = CloudServiceSettings{};
         CloudSettings().host = service_double::Host();
         CloudSettings().caBundle = service_double::CaFile();
+        CloudSettings().hostCredentials = {"", "key", "secret"};
         runner.resultWindow = window.hwnd;
     }
 
@@ -342,8 +343,7 @@ TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
          L"ServiceAnswerTooLarge", false},
         {"token refused", R"([{"path":"/oauth/2.0/token","status":401,
             "json":{"error":"invalid_client","error_description":"unknown client id"}}])", L"TokenRequestFailed", false},
-        {"no credentials", R"([{"path":"/oauth/2.0/token","status":401,
-            "json":{"error":"invalid_client","error_description":"unknown client id"}}])", L"NoServiceCredentials", true},
+        {"no account for the host", "[]", L"NoHostCredentials", true},
     };
     fake_app::SetMessages({{L"ServiceHttpError", L"HTTP %s"}, {L"TokenRequestFailed", L"token: %s"},
                            {L"JsonFormatErr", L"bad answer: %s"}});
@@ -352,7 +352,7 @@ TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
         SCOPED_TRACE(c.name);
         service_double::Reset();
         window.got.clear();
-        Environment().apiKey = c.withoutCredentials ? "" : "key";
+        CloudSettings().hostCredentials.apiKey = c.withoutCredentials ? "" : "key";
         service_double::Script(c.rules);
         Run({a, b}, GeneralText);
         ASSERT_EQ(window.got.size(), 1u);
@@ -367,8 +367,13 @@ TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
         if (shown[0].key == L"TokenRequestFailed") {
             EXPECT_EQ(shown[0].text, L"token: unknown client id");
         }
+        // Without an account of its own the host is never contacted; with
+        // one, only that account is sent.
+        Json::Value requests = service_double::Requests();
+        if (c.withoutCredentials) EXPECT_EQ(requests.size(), 0u);
+        for (const Json::Value& r : requests) EXPECT_EQ(r["query"].asString().find("built-in"), std::string::npos);
     }
-    Environment().apiKey = "key";
+    CloudSettings().hostCredentials.apiKey = "key";
 
     // A token lifetime beyond every range is no failure at all.
     service_double::Reset();

@@ -184,6 +184,7 @@ void ResetWorld() {
     CloudSettings() = CloudServiceSettings{};
     CloudSettings().host = service_double::Host();
     CloudSettings().caBundle = service_double::CaFile();
+    CloudSettings().hostCredentials = {"", "key", "secret"};
 
     Messages().clear();
     SetMessageSink([](const std::wstring& key, const std::wstring& text, unsigned style) {

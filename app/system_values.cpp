@@ -1,10 +1,17 @@
 #include "system_values.h"
 
 std::wstring AutorunCommand(std::wstring_view programPath) {
-    return std::wstring(programPath) + L" /autorun";
+    // Quoted, so that a path with blanks ("D:\My Apps\...") is not read as
+    // the program "D:\My.exe" with arguments.
+    return L"\"" + std::wstring(programPath) + L"\" /autorun";
 }
 
 std::wstring AutorunProgramPath(std::wstring_view value) {
+    if (!value.empty() && value.front() == L'"') {
+        size_t close = value.find(L'"', 1);
+        if (close != std::wstring_view::npos) return std::wstring(value.substr(1, close - 1));
+    }
+    // Values written before the path was quoted.
     size_t at = value.find(L" /autorun");
     return std::wstring(value.substr(0, at));
 }

@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
-// The autorun registry value: the program path, one space, "/autorun".
+// The autorun registry value: the program path in double quotes, one space,
+// "/autorun".
 std::wstring AutorunCommand(std::wstring_view programPath);
-// The program path of an autorun value: the text before " /autorun", or the
-// whole text when it has no such switch.
+// The program path of an autorun value: the quoted path, or for an unquoted
+// value the text before " /autorun" (the whole text without that switch).
 std::wstring AutorunProgramPath(std::wstring_view value);
 
 // Short name of a Windows version ("Windows7", "windows10", ...), or nullptr

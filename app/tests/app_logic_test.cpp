@@ -28,12 +28,22 @@ TEST(StartSwitches, UninstallWinsOverInstallAndAutorunIsSeparate) {
 }
 
 TEST(AutorunValue, CommandAndPathRoundTrip) {
-    EXPECT_EQ(AutorunCommand(L"C:\\Program Files\\KovaOCR\\kovaOCR.exe"),
-              L"C:\\Program Files\\KovaOCR\\kovaOCR.exe /autorun");
+    // Quoted: unquoted, "D:\My Apps\k.exe /autorun" would start D:\My.exe.
+    EXPECT_EQ(AutorunCommand(L"D:\\My Apps\\KovaOCR\\kovaOCR.exe"), L"\"D:\\My Apps\\KovaOCR\\kovaOCR.exe\" /autorun");
+    struct Case {
+        const wchar_t* value;
+        const wchar_t* path;
+    } cases[] = {
+        {L"\"C:\\a b\\k.exe\" /autorun", L"C:\\a b\\k.exe"},
+        {L"\"C:\\a b\\k.exe\"", L"C:\\a b\\k.exe"},
+        {L"C:\\a b\\k.exe /autorun", L"C:\\a b\\k.exe"},  // written by older versions
+        {L"C:\\k.exe", L"C:\\k.exe"},
+        {L"C:\\k.exe/autorun", L"C:\\k.exe/autorun"},  // needs the space
+        {L"\"C:\\k.exe /autorun", L"\"C:\\k.exe"},     // no closing quote: as written
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AutorunProgramPath(c.value), c.path) << c.value;
     EXPECT_EQ(AutorunProgramPath(AutorunCommand(L"C:\\a b\\k.exe")), L"C:\\a b\\k.exe");
-    EXPECT_EQ(AutorunProgramPath(L"C:\\k.exe"), L"C:\\k.exe");
-    EXPECT_EQ(AutorunProgramPath(L"C:\\k.exe/autorun"), L"C:\\k.exe/autorun");  // needs the space
-    EXPECT_EQ(AutorunProgramPath(L""), L"");
 }
 
 TEST(OsNames, KnownVersionsAndOthers) {

@@ -173,7 +173,7 @@ TEST(RegistryValues, AutorunIsWrittenReadAndDeleted) {
     wchar_t stored[1024] = {};
     DWORD size = sizeof stored;
     ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, key, L"KovaOCR", RRF_RT_REG_SZ, nullptr, stored, &size), ERROR_SUCCESS);
-    EXPECT_EQ(std::wstring(stored), program + L" /autorun");
+    EXPECT_EQ(std::wstring(stored), L"\"" + program + L"\" /autorun");
     EXPECT_TRUE(IsAutorunEnabledAt(HKEY_CURRENT_USER, key));
 
     DeleteFileW(program.c_str());  // the program moved away: disabled

@@ -41,19 +41,11 @@ void InstallFaultHandlers() {
     InstallCrashFilter();
 }
 
-bool IsVistaOrLater() {
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    auto getVersion = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-    OSVERSIONINFOW info = {};
-    info.dwOSVersionInfoSize = sizeof info;
-    return getVersion && getVersion(&info) == 0 && info.dwMajorVersion >= 6;
-}
-
 void ConfigureReports() {
     AppEnvironment& env = Environment();
     ReportClientSettings settings;
     settings.host = env.reportHost;
+    settings.https = env.reportHttps;
     wchar_t osName[64] = {};
     if (OsName(osName, 64)) settings.osName = osName;
     settings.channelCode = env.partnerId;
@@ -72,9 +64,26 @@ void Uninstall() {
     SendUninstallReport();
 }
 
+bool RunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return true;  // unknown: assume the worst
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return !known || elevation.TokenIsElevated != 0;
+}
+
 void Install() {
     std::wstring program = ProgramFilePath();
-    if (IsVistaOrLater() && IsUserAnAdmin() && RunAsDesktopUser(program.c_str())) return;
+    // The installer runs elevated and the program it starts must not: when
+    // the desktop user's rights cannot be had, nothing is started and the
+    // user starts the program.
+    if (RunsElevated()) {
+        if (!RunAsDesktopUser(program.c_str()))
+            DebugTrace(L"Not started after the installation: the desktop user's rights could not be had\n");
+        return;
+    }
     ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, nullptr, SW_SHOW);
 }
 

@@ -18,13 +18,42 @@ namespace {
 std::wstring Program() { return BinFolder() + L"\\kovaOCR.exe"; }
 
 // A started program; ended at the end of the test if it is still running.
+// This process's token without administrator rights (the linked token of an
+// elevated one); null when there is none.
+HANDLE LimitedToken() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    TOKEN_LINKED_TOKEN linked = {};
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size)) linked.LinkedToken = nullptr;
+    CloseHandle(token);
+    return linked.LinkedToken;
+}
+
+bool ProcessElevated(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    HANDLE token = nullptr;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    bool elevated = process && OpenProcessToken(process, TOKEN_QUERY, &token) &&
+                    GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                    elevation.TokenIsElevated;
+    if (token) CloseHandle(token);
+    if (process) CloseHandle(process);
+    return elevated;
+}
+
 class Started {
 public:
-    explicit Started(const std::wstring& program, const std::wstring& arguments) {
+    // With a token: the process runs with it (CreateProcessAsUser).
+    explicit Started(const std::wstring& program, const std::wstring& arguments, HANDLE token = nullptr) {
         std::wstring command = L"\"" + program + L"\" " + arguments;
         STARTUPINFOW si = {};
         si.cb = sizeof si;
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+        if (token)
+            CreateProcessAsUserW(token, nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+        else
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
     }
     ~Started() {
         if (pi_.hProcess) {
@@ -151,15 +180,34 @@ TEST_F(StartupTest, SecondStartOnlyShowsTheFirstWindow) {
 }
 
 TEST_F(StartupTest, InstallStartsANormalInstanceAndEnds) {
+    // As an installer run without administrator rights starts it.
+    HANDLE limited = LimitedToken();
+    ASSERT_TRUE(limited) << "no token without administrator rights to run the installer's step with";
     for (const wchar_t* args : {L"/install", L"/autorun /install"}) {
         SCOPED_TRACE(args);
-        Started installer(Program(), args);
+        Started installer(Program(), args, limited);
         EXPECT_EQ(installer.wait(), 0);
         HWND main = WaitForWindow(kMainWindowClass, nullptr);
         ASSERT_NE(main, nullptr) << "no instance was started";
         EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; })) << "the started instance gets no switches";
         CloseMainWindows();
     }
+    CloseHandle(limited);
+}
+
+TEST_F(StartupTest, ElevatedInstallNeverStartsAnElevatedInstance) {
+    // This test runs with administrator rights, as an installer does. The
+    // program comes up as the desktop user, or not at all (the user starts
+    // it): never with the installer's rights.
+    Started installer(Program(), L"/install");
+    EXPECT_EQ(installer.wait(), 0);
+    HWND main = WaitForWindow(kMainWindowClass, nullptr, 5000);
+    if (main) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(main, &pid);
+        EXPECT_FALSE(ProcessElevated(pid)) << "the program runs with the installer's administrator rights";
+    }
+    CloseMainWindows();
 }
 
 TEST_F(StartupTest, UninstallNeverStartsAnInstance) {

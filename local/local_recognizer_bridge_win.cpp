@@ -18,14 +18,16 @@
 
 namespace {
 
-constexpr wchar_t kRecognizerFile[] = L"recognition\\QNYZY32.dll";
+constexpr wchar_t kRecognizerFolder[] = L"recognition";
+constexpr wchar_t kRecognizerFile[] = L"QNYZY32.dll";
 // Another program's recognition holds the clipboard for at most a minute or
 // so a picture.
 constexpr DWORD kTurnWaitMs = 180000;
 // The side files the recognizer derives from the picture name.
 constexpr const wchar_t* kSideEndings[] = {L"txt", L"TRC", L"Sim", L"Chr"};
 
-std::wstring RecognizerPath() { return Environment().installFolder + L"\\" + kRecognizerFile; }
+std::wstring RecognizerFolder() { return Environment().installFolder + L"\\" + kRecognizerFolder; }
+std::wstring RecognizerPath() { return RecognizerFolder() + L"\\" + kRecognizerFile; }
 
 // The path as the recognizer's ANSI command line will carry it; false when a
 // character of it has no exact form in the system's ANSI code page.
@@ -365,7 +367,7 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
     std::wstring command = L"\"" + RecognizerPath() + L"\" \"" + picture + L"\"";
     if (traditional) command += L" /tw";
     RecognizerProcess recognizer;
-    if (!recognizer.Start(command)) {
+    if (!recognizer.Start(command, RecognizerFolder())) {
         failure_ = LocalFailure::NotStarted;
         return false;
     }

@@ -30,13 +30,13 @@ RecognizerProcess::~RecognizerProcess() {
     if (job_) CloseHandle(job_);
 }
 
-bool RecognizerProcess::Start(std::wstring commandLine) {
+bool RecognizerProcess::Start(std::wstring commandLine, const std::wstring& folder) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job and its progress counter exists.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
         TraceErrorCode(-1);
         return false;
     }

@@ -24,7 +24,9 @@ public:
     RecognizerProcess& operator=(const RecognizerProcess&) = delete;
 
     // False when the program could not be started (the reason is traced).
-    bool Start(std::wstring commandLine);
+    // It runs in folder (its own), never in the caller's current folder,
+    // which the open dialog may have moved to a picture's folder.
+    bool Start(std::wstring commandLine, const std::wstring& folder);
     // Waits until the recognizer ends, overruns the total limit, stops
     // showing progress for longer than the quiet limit or *cancel is set
     // (looked at every 100 ms). The recognizer is left running: End it.

@@ -47,10 +47,11 @@ std::vector<std::wstring> CTwain::SystemDsmCandidates() {
 
 namespace {
 
-// The manager's own helpers are looked up beside it, not in the current folder.
+// The manager's own helpers are looked up beside it and in the system folder,
+// not in the current folder.
 HMODULE LoadManager(const std::wstring& path) {
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

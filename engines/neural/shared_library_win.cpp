@@ -7,8 +7,10 @@
 namespace kova::neural {
 
 void* OpenSharedLibrary(const std::string& path, std::string& reason) {
-    // The library's own imports (the Visual C++ runtime) are looked up beside it first.
-    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The library's own imports (the Visual C++ runtime) are looked up beside
+    // it and in the system folder, never in the current folder.
+    HMODULE library =
+        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!library) {
         DWORD error = GetLastError();
         char text[512] = {};

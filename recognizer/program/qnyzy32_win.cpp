@@ -157,6 +157,10 @@ struct PeakMemoryAtExit {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // DLLs come from this program's folder and the system folder only, never
+    // from the current folder or PATH.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                             LOAD_LIBRARY_SEARCH_USER_DIRS);
     if (kova::trace::Enabled()) kova::trace::Write("process-start", SinceProcessCreation(), "%s", argc > 1 ? argv[1] : "");
     const PeakMemoryAtExit peakMemory;
     // The first clipboard call at the end had to reach the desktop first

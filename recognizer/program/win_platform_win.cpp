@@ -10,8 +10,14 @@ namespace kova::program {
 // install folder outside the ANSI code page is reached by its short name.
 std::string WinDriverPlatform::ModuleFolder() { return engines::AnsiModuleFolder(nullptr); }
 
-void* WinDriverPlatform::LoadLibraryFile(const std::string& path) { return LoadLibraryA(path.c_str()); }
+// A library by its full path; what it imports comes from its own folder and
+// the system folder.
+void* WinDriverPlatform::LoadLibraryFile(const std::string& path) {
+    return LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
+// A bare name is looked for in this program's folder and the system folder
+// only (the search is restricted at start).
 void* WinDriverPlatform::LoadLibraryFromSearchPath(const char* name) { return LoadLibraryA(name); }
 
 void* WinDriverPlatform::Symbol(void* module, const char* name) {

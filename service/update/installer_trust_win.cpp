@@ -13,10 +13,16 @@
 namespace update {
 namespace {
 
+// Checked through a handle opened with read sharing only: the bytes verified
+// cannot change while the check runs.
 bool SignatureVerifies(const std::wstring& file) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
     WINTRUST_FILE_INFO fileInfo = {};
     fileInfo.cbStruct = sizeof fileInfo;
     fileInfo.pcwszFilePath = file.c_str();
+    fileInfo.hFile = handle;
     WINTRUST_DATA data = {};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
@@ -28,6 +34,7 @@ bool SignatureVerifies(const std::wstring& file) {
     LONG result = WinVerifyTrust(nullptr, &action, &data);
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(nullptr, &action, &data);
+    CloseHandle(handle);
     return result == ERROR_SUCCESS;
 }
 
@@ -98,7 +105,15 @@ std::wstring FileVersion(const std::wstring& file) {
 }
 
 bool StartInstallerSilently(const std::wstring& file) {
-    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), L"/S", nullptr, SW_SHOWNORMAL)) > 32;
+    // Returns once the process exists (the caller holds the file until then).
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = L"/S";
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
 }
 
 }  // namespace update

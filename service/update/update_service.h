@@ -61,6 +61,8 @@ public:
     bool InstallerPending();
     // Asks "HasUpdate" and starts the waiting installer on yes; whether it
     // was started (the program should then end so that it can be replaced).
+    // The file is held open with read sharing only from its check until the
+    // installer has started: what was checked is what runs.
     bool OfferInstaller();
     bool IsChecking() const;
     // Waits for a running check (tests and orderly shut-down).
@@ -90,6 +92,8 @@ private:
     enum class Download { Failed, Refused, Ready };
     Download DownloadInstaller(const std::wstring& published);
     void DiscardInstaller();
+    // Whether the file at InstallerPath is a trusted, newer installer.
+    bool InstallerOfferable();
     void AddBalloon();
     void RemoveBalloon();
 

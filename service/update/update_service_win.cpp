@@ -45,6 +45,24 @@ bool FileExists(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A file opened for reading with read sharing only, so that while it is open
+// no other handle can write, rename or delete it.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldFile() {
+        if (open()) CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
 // One WinINet attempt: open the URL and read at most 4096 bytes.
 std::string ReadUrl(const std::wstring& url, DWORD access, DWORD stepMs) {
     wininet::Handle session{InternetOpenW(L"", access, nullptr, nullptr, 0)};
@@ -118,7 +136,7 @@ void CUpdate::WaitForCheck(DWORD ms) const {
     if (workerThread_) WaitForSingleObject(workerThread_, ms);
 }
 
-bool CUpdate::InstallerPending() {
+bool CUpdate::InstallerOfferable() {
     const std::wstring installer = InstallerPath();
     WaitingFacts facts;
     facts.fileExists = FileExists(installer);
@@ -128,7 +146,12 @@ bool CUpdate::InstallerPending() {
     if (config_.installerVersion) facts.installerVersion = config_.installerVersion(installer);
     facts.installedVersion = config_.installedVersion;
     facts.programVersion = config_.programVersion;
-    if (JudgeWaitingInstaller(facts) == WaitingInstaller::Offer) return true;
+    return JudgeWaitingInstaller(facts) == WaitingInstaller::Offer;
+}
+
+bool CUpdate::InstallerPending() {
+    if (!FileExists(InstallerPath())) return false;
+    if (InstallerOfferable()) return true;
     // Installed already, older than what runs, or not ours: never offer it again.
     DiscardInstaller();
     return false;
@@ -140,9 +163,24 @@ void CUpdate::DiscardInstaller() {
 }
 
 bool CUpdate::OfferInstaller() {
-    if (!InstallerPending()) return false;
-    if (ShowMessage(L"HasUpdate", ownerWindow_, MB_YESNO | MB_ICONINFORMATION) != IDYES) return false;
-    return config_.startInstaller && config_.startInstaller(InstallerPath());
+    if (!FileExists(InstallerPath())) return false;
+    bool offerable;
+    {
+        // Nobody can write, rename or delete the file while this is open:
+        // the installer that starts is the one that was checked.
+        HeldFile held(InstallerPath());
+        if (!held.open()) {
+            WriteLog(L"The waiting installer is in use by another program; not offered now");
+            return false;
+        }
+        offerable = InstallerOfferable();
+        if (offerable) {
+            if (ShowMessage(L"HasUpdate", ownerWindow_, MB_YESNO | MB_ICONINFORMATION) != IDYES) return false;
+            return config_.startInstaller && config_.startInstaller(InstallerPath());
+        }
+    }
+    DiscardInstaller();
+    return false;
 }
 
 void CUpdate::DailyCheck() {

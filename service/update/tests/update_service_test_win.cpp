@@ -227,6 +227,35 @@ TEST_F(UpdateServiceTest, WaitingInstallerIsOfferedOnceAndGoesOnceInstalled) {
     EXPECT_EQ(HasNewInstaller(), 0);
 }
 
+TEST_F(UpdateServiceTest, InstallerSwappedAfterItsCheckNeverRuns) {
+    CUpdate u;
+    u.Configure(config_);
+    PlaceWaitingInstaller(u);
+    const std::wstring path = u.InstallerPath();
+    // While the user reads the prompt, another program tries to put its own
+    // file in the checked installer's place, in each way it could.
+    std::vector<bool> swapped;
+    SetMessageSink([&](const std::wstring& key, const std::wstring&, unsigned) {
+        prompts_.push_back(key);
+        swapped.push_back(WriteFileBytes(path, "MZ swapped"));
+        WriteFileBytes(path + L".other", "MZ swapped");
+        swapped.push_back(MoveFileExW((path + L".other").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE);
+        swapped.push_back(DeleteFileW(path.c_str()) != FALSE);
+        return IDYES;
+    });
+    std::string startedBytes;
+    config_.startInstaller = [&](const std::wstring& file) {
+        startedBytes = ReadFileBytes(file);
+        return true;
+    };
+    u.Configure(config_);
+    EXPECT_TRUE(u.OfferInstaller());
+    EXPECT_EQ(prompts_, std::vector<std::wstring>{L"HasUpdate"});
+    EXPECT_EQ(swapped, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(startedBytes, installer_) << "the file that started is not the one that was checked";
+    DeleteFileW((path + L".other").c_str());
+}
+
 TEST_F(UpdateServiceTest, OnceADayAndTheInstallReportFirst) {
     DWORD one = 1;
     RegSetKeyValueW(HKEY_CURRENT_USER, profile_.registryKey().c_str(), L"SendInstallMessage", REG_DWORD, &one,

@@ -14,6 +14,7 @@ struct AppEnvironment {
     std::wstring reportHost;                // [Service] ReportHost
     std::wstring updateHost;                // [Service] UpdateHost
     bool updateHttps = true;                // [Service] UpdateHttps (0: the host speaks plain HTTP only)
+    bool reportHttps = true;                // [Service] ReportHttps (0: the host speaks plain HTTP only)
     std::wstring cloudHost;                 // [Service] CloudHost
     std::string reportAesKey;               // [Service] ReportAesKey
     std::wstring installerPublisher;        // [Service] InstallerPublisher

@@ -104,6 +104,7 @@ void ReadOemSettingsFrom(AppEnvironment& env, const std::wstring& oemIniPath) {
     env.reportHost = ReadProfileText(L"Service", L"ReportHost", kDefaultReportHost, oemIniPath);
     env.updateHost = ReadProfileText(L"Service", L"UpdateHost", kDefaultUpdateHost, oemIniPath);
     env.updateHttps = GetPrivateProfileIntW(L"Service", L"UpdateHttps", 1, oemIniPath.c_str()) != 0;
+    env.reportHttps = GetPrivateProfileIntW(L"Service", L"ReportHttps", 1, oemIniPath.c_str()) != 0;
     env.cloudHost = ReadProfileText(L"Service", L"CloudHost", kDefaultCloudHost, oemIniPath);
     std::wstring key = ReadProfileText(L"Service", L"ReportAesKey", L"", oemIniPath);
     env.reportAesKey = key.empty() ? kDefaultReportAesKey : WideToAnsi(key);

@@ -4,6 +4,7 @@
 
 struct ReportClientSettings {
     std::wstring host;          // reporting service host (oem.ini [Service] ReportHost)
+    bool https = true;          // oem.ini [Service] ReportHttps; false only for a host without HTTPS
     int appId = 21;
     int apiId = 11;
     std::wstring osName;        // OsName(), empty when unnamed

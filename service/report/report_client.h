@@ -1,5 +1,6 @@
 // The usage-report client: one object for the program, configured at
-// start-up, sending one encrypted "action" report per event over HTTP.
+// start-up, sending one encrypted "action" report per event over HTTPS (plain
+// HTTP only where the operator says the host has no HTTPS).
 // Reports are fire-and-forget: a failed one is neither retried nor shown.
 #pragma once
 #include <windows.h>
@@ -38,11 +39,14 @@ public:
                          DWORD deadlineMs = kPostDeadlineMs);
     static constexpr DWORD kPostDeadlineMs = 15000;
 
+    // The device's code in the reports: a keyed digest of the system's
+    // machine id under the vendor's report key, 32 hexadecimal digits.
     const std::string& machineCode() const { return machineCode_; }
 
 private:
     ReportRegistry registry_;
     std::wstring host_;
+    bool https_ = true;
     int appId_ = 21;
     int appApiId_ = 11;
     int osBit_ = 32;

@@ -1,11 +1,13 @@
 #include "report_client.h"
 
+#include <bcrypt.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "bounded_call.h"
-#include "image_shrink.h"
 #include "report_payload.h"
 #include "response_parser.h"
 #include "service/wininet_request.h"
@@ -32,14 +34,40 @@ bool ReadString(HKEY root, const std::wstring& subKey, const wchar_t* name, std:
     return true;
 }
 
-// An opaque identifier of the device: the digest of the system's machine
-// id, so that the id itself never leaves the machine.
-std::string DeviceCode() {
+// HMAC-SHA256 of message under key; empty when the system cannot compute it.
+std::string KeyedDigest(const std::string& key, const std::string& message) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0)
+        return {};
+    std::string digest(32, '\0');
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool ok = BCryptCreateHash(algorithm, &hash, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(key.data())),
+                               ULONG(key.size()), 0) == 0;
+    ok = ok && BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(message.data())), ULONG(message.size()),
+                              0) == 0;
+    ok = ok && BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), ULONG(digest.size()), 0) == 0;
+    if (hash) BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    return ok ? digest : std::string();
+}
+
+// An opaque identifier of the device: the system's machine id digested under
+// the vendor's report key, so that the id itself never leaves the machine and
+// the codes two vendors receive cannot be matched.
+std::string DeviceCode(const std::string& key) {
     std::wstring machineGuid;
-    if (!ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid", machineGuid) ||
+    if (key.empty() ||
+        !ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid", machineGuid) ||
         machineGuid.empty())
         return {};
-    return Md5Hex(NarrowAnsi(machineGuid));
+    const std::string digest = KeyedDigest(key, NarrowAnsi(machineGuid));
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < 16 && i < digest.size(); ++i) {
+        hex += kHex[uint8_t(digest[i]) >> 4];
+        hex += kHex[uint8_t(digest[i]) & 15];
+    }
+    return hex;
 }
 
 }  // namespace
@@ -53,6 +81,7 @@ ReportClient& Reports() {
 void ReportClient::Configure(const ReportClientSettings& s, const ReportRegistry& registry) {
     registry_ = registry;
     host_ = s.host;
+    https_ = s.https;
     appId_ = s.appId;
     appApiId_ = s.apiId;
     osBit_ = s.osBits;
@@ -60,7 +89,7 @@ void ReportClient::Configure(const ReportClientSettings& s, const ReportRegistry
     version_ = NarrowAnsi(s.version);
     os_ = NarrowAnsi(s.osName);
     aesKey_ = s.aesKey;
-    machineCode_ = DeviceCode();
+    machineCode_ = DeviceCode(aesKey_);
 }
 
 std::wstring ReportClient::GetAdId(bool derive) {
@@ -101,7 +130,7 @@ bool ReportClient::SendAction(int typeId) {
     body_ = BuildBody(typeId);
     if (body_.empty()) return false;  // no usable key
     std::wstring answer;
-    if (!PostForm(L"http://" + host_ + L"/action.ashx", body_, answer)) return false;
+    if (!PostForm((https_ ? L"https://" : L"http://") + host_ + L"/action.ashx", body_, answer)) return false;
     return _wtoi(answer.c_str()) >= 1;
 }
 
@@ -120,8 +149,9 @@ bool PostOnce(const std::wstring& url, const std::string& body, std::string& byt
     wininet::Handle connection{
         InternetConnectW(session.h, parts.host, parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
     if (!connection.h) return false;
+    const DWORD secure = parts.secure ? INTERNET_FLAG_SECURE : 0;
     wininet::Handle request{HttpOpenRequestW(connection.h, L"POST", parts.path, nullptr, nullptr, nullptr,
-                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
+                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | secure, 0)};
     if (!request.h) return false;
     static const wchar_t kHeaders[] = L"Content-Type: application/x-www-form-urlencoded";
     if (!HttpSendRequestW(request.h, kHeaders, DWORD(-1), const_cast<char*>(body.data()), DWORD(body.size())))

@@ -4,6 +4,7 @@
 
 #include "app/app_settings.h"
 #include "http_double.h"
+#include "image_shrink.h"
 #include "report_client.h"
 #include "report_payload.h"
 #include "test_support.h"
@@ -27,6 +28,7 @@ protected:
         s.version = L"2.0.1";
         s.osBits = 64;
         s.aesKey = kKey;
+        s.https = false;  // the double speaks plain HTTP
         return s;
     }
     ReportRegistry Registry() {
@@ -163,6 +165,39 @@ TEST_F(ReportClientTest, NothingIsSentWithoutHostOrKeyAndAnUnreachableHostFails)
     EXPECT_LT(GetTickCount() - start, 15000u);
 }
 
+TEST_F(ReportClientTest, ReportsGoOverHttpsUnlessTheHostHasNone) {
+    // By default a report is never sent in the clear: the plain double sees
+    // no request it could read.
+    ReportClientSettings secure = Settings(host_.host());
+    secure.https = true;
+    host_.Script({{200, "1"}, {200, "1"}});
+    ReportClient client;
+    client.Configure(secure, Registry());
+    EXPECT_FALSE(client.SendAction(kDailyCheckReport));
+    for (const auto& r : host_.Requests()) EXPECT_NE(r.method, "POST") << "a report went out in plain HTTP";
+}
+
+TEST_F(ReportClientTest, DeviceCodeCannotBeMatchedAcrossVendors) {
+    ReportClient a, b, again;
+    a.Configure(Settings(host_.host()), Registry());
+    ReportClientSettings otherVendor = Settings(host_.host());
+    otherVendor.aesKey = "0123456789abcdef";
+    b.Configure(otherVendor, Registry());
+    again.Configure(Settings(host_.host()), Registry());
+    ASSERT_EQ(a.machineCode().size(), 32u);
+    EXPECT_EQ(a.machineCode().find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(a.machineCode(), again.machineCode()) << "stable for one vendor";
+    EXPECT_NE(a.machineCode(), b.machineCode()) << "two vendors' codes of one machine match";
+    // Not the plain digest of the machine id, which anyone can compute.
+    wchar_t guid[64] = {};
+    DWORD size = sizeof guid;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid", RRF_RT_REG_SZ,
+                           nullptr, guid, &size),
+              ERROR_SUCCESS);
+    std::wstring wide = guid;
+    EXPECT_NE(a.machineCode(), Md5Hex(std::string(wide.begin(), wide.end())));
+}
+
 TEST_F(ReportClientTest, UninstallSwitchSendsTheUninstallReport) {
     // kovaOCR.exe reads the report host from oem.ini in its folder.
     const std::wstring oem = BinFolder() + L"\\oem.ini";
@@ -170,7 +205,7 @@ TEST_F(ReportClientTest, UninstallSwitchSendsTheUninstallReport) {
     const bool hadOem = FileExists(oem);
     const std::wstring wideHost = host_.host();
     const std::string host(wideHost.begin(), wideHost.end());
-    ASSERT_TRUE(WriteFileBytes(oem, "[Partner]\r\nId=7\r\n[Service]\r\nReportHost=" + host + "\r\n"));
+    ASSERT_TRUE(WriteFileBytes(oem, "[Partner]\r\nId=7\r\n[Service]\r\nReportHttps=0\r\nReportHost=" + host + "\r\n"));
     host_.Script({{200, "1"}});
 
     int code = RunProcess(L"\"" + BinFolder() + L"\\kovaOCR.exe\" /uninstall", 60000);
@@ -190,6 +225,7 @@ TEST_F(ReportClientTest, UninstallSwitchSendsTheUninstallReport) {
     s.version = ReadInstalledVersion();
     s.osBits = OsBitness();
     s.aesKey = kKey;
+    s.https = false;
     ReportClient same;
     same.Configure(s);
     EXPECT_EQ(requests[0].body, same.BuildBody(kUninstallReport));

@@ -26,7 +26,7 @@ struct State {
     int pages = 1;
     std::string select = "0";
     std::string ui;  // "", "cancel" or "fail"
-    int failAt = -1, cancelAt = -1;
+    int failAt = -1, cancelAt = -1, lieAt = -1;
     bool checkStatus = false;
     int transferCount = -1;
     int delivered = 0, deliverable = 0;
@@ -112,6 +112,7 @@ void ReadSettings() {
     state.ui = Env("KOVA_TWAIN_UI", "");
     state.failAt = EnvNumber("KOVA_TWAIN_FAIL_PAGE", -1);
     state.cancelAt = EnvNumber("KOVA_TWAIN_CANCEL_PAGE", -1);
+    state.lieAt = EnvNumber("KOVA_TWAIN_LYING_PAGE", -1);
     state.checkStatus = Env("KOVA_TWAIN_CHECKSTATUS", "0") == "1";
     state.wakeMessage = RegisterWindowMessageW(L"KovaTestDataSourceEvent");
 }
@@ -261,6 +262,12 @@ uint16_t NativeTransfer(HANDLE* dib) {
     state.level = 7;
     if (state.delivered == state.cancelAt) return TWRC_CANCEL;
     *dib = MakePage(state.delivered);
+    if (state.delivered == state.lieAt) {
+        // The header claims far more rows than the block holds.
+        auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(*dib));
+        header->biHeight = 30000;
+        GlobalUnlock(*dib);
+    }
     return TWRC_XFERDONE;
 }
 

@@ -50,7 +50,7 @@ int CentreGrey(const std::wstring& path) {
 
 const char* const kSettings[] = {"KOVA_TWAIN_SOURCES", "KOVA_TWAIN_PAGES", "KOVA_TWAIN_SELECT",
                                  "KOVA_TWAIN_CHECKSTATUS", "KOVA_TWAIN_UI", "KOVA_TWAIN_FAIL_PAGE",
-                                 "KOVA_TWAIN_CANCEL_PAGE"};
+                                 "KOVA_TWAIN_CANCEL_PAGE", "KOVA_TWAIN_LYING_PAGE"};
 
 class TwainSessionTest : public ::testing::Test {
 protected:
@@ -287,6 +287,9 @@ TEST_F(TwainSessionTest, TransferProblemsKeepThePagesAlreadyStored) {
     } cases[] = {
         {"KOVA_TWAIN_FAIL_PAGE", {40}},         // page 1 fails: the batch ends there
         {"KOVA_TWAIN_CANCEL_PAGE", {40, 160}},  // page 1 cancelled: the others still come
+        // Page 1's header claims more rows than its block holds: it is
+        // refused before any pixel is read, and the others still come.
+        {"KOVA_TWAIN_LYING_PAGE", {40, 160}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);

@@ -4,9 +4,12 @@
 #include <shlobj.h>
 
 #include <cwctype>
+#include <string>
 
+#include "app/diagnostics.h"
 #include "app/file_tree.h"
 #include "jpeg_save.h"
+#include "toolkit/core/packed_dib.h"
 #include "toolkit/dib.h"
 
 namespace {
@@ -18,6 +21,18 @@ bool IsJpg(const std::wstring& name) {
     std::wstring ext = name.substr(name.size() - 4);
     for (wchar_t& c : ext) c = wchar_t(towlower(c));
     return ext == L".jpg";
+}
+
+// The scanner's header is believed only as far as its block reaches: the
+// same checks as a pasted picture's before any pixel is read.
+bool PageFitsItsBlock(HANDLE dib) {
+    const void* bytes = dib ? GlobalLock(dib) : nullptr;
+    if (!bytes) return false;
+    std::string bmp;
+    DibProblem problem = PackedDibToBmpFile({static_cast<const char*>(bytes), GlobalSize(dib)}, bmp);
+    GlobalUnlock(dib);
+    if (problem != DibProblem::None) WriteLog(L"A scanned page was refused: its picture does not match its size");
+    return problem == DibProblem::None;
 }
 
 }  // namespace
@@ -40,6 +55,7 @@ void CMyTwain::StorePage(HANDLE dib, const twain::TW_IMAGEINFO&) {
     std::wstring path = scanFolder_ + L"\\pic.jpg";
     for (int n = 1; Exists(path); ++n) path = scanFolder_ + L"\\pic" + std::to_wstring(n) + L".jpg";
 
+    if (!PageFitsItsBlock(dib)) return;
     const int width = int(toolkit::DIBWidth(dib)), height = int(toolkit::DIBHeight(dib));
     if (width <= 0 || height <= 0) return;
     HDC windowDc = GetDC(messageWindow_);

@@ -1,7 +1,6 @@
-// Pictures pasted from the clipboard: a packed device-independent bitmap
-// (the clipboard's DIB formats) turned into a BMP file that any picture
-// reader takes, and the names and clean-up of the pasted pictures kept in
-// the user data folder.
+// Pictures pasted from the clipboard: the names and clean-up of the pasted
+// pictures kept in the user data folder. (A packed DIB of the clipboard's
+// DIB formats becomes a BMP file through toolkit/core/packed_dib.h.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,24 +8,7 @@
 #include <string_view>
 #include <vector>
 
-enum class DibProblem {
-    None,
-    TooShort,        // the bytes end inside the header, masks, colours or pixels
-    BadHeader,       // unknown header size, planes other than 1
-    BadSize,         // width or height zero, negative width, or above the limits
-    Unsupported,     // bit count or compression a reader cannot take
-};
-
-// Largest pasted picture, in pixels (a wall of 8K screens).
-constexpr uint64_t kMaxPastedPixels = uint64_t(1) << 27;
-constexpr int32_t kMaxPastedSide = 32768;
-
-// Checks a packed DIB (header, colour masks, colour table, pixels) and writes
-// it as a BMP file into bmp: the 14-byte file header, then the DIB as it came.
-// A 32-bit picture whose alpha mask marks every pixel fully transparent (as
-// some programs put screenshots on the clipboard) has its alpha mask cleared,
-// so that it is read as the opaque picture it is.
-DibProblem PackedDibToBmpFile(std::string_view dib, std::string& bmp);
+#include "toolkit/core/packed_dib.h"
 
 // File name of a picture pasted at that time: "paste-YYYYMMDD-HHMMSS.png",
 // or with number above 0 "paste-YYYYMMDD-HHMMSS-<number>.png" (the next free

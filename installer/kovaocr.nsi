@@ -106,15 +106,47 @@ Function StartProgram
   Exec '"$INSTDIR\kovaOCR.exe" /install'
 FunctionEnd
 
+; The neural recognition's runtime (ONNX Runtime) needs the Visual C++
+; runtime of the system; it is not installed from here, and is never looked
+; for anywhere but the system folder. Without it the other engine reads every
+; picture: say so.
+Function CheckVisualCppRuntime
+  ${IfNot} ${FileExists} "$SYSDIR\MSVCP140.dll"
+  ${OrIfNot} ${FileExists} "$SYSDIR\MSVCP140_1.dll"
+  ${OrIfNot} ${FileExists} "$SYSDIR\VCRUNTIME140.dll"
+  ${OrIfNot} ${FileExists} "$SYSDIR\VCRUNTIME140_1.dll"
+    MessageBox MB_ICONEXCLAMATION "这台电脑没有安装 Microsoft Visual C++ 运行库（x64）。$\r$\n没有它，本地识别只能使用基本引擎，准确率较低。$\r$\n请从微软网站安装“Visual C++ Redistributable (x64)”后重新启动 ${PRODUCT}。" /SD IDOK
+  ${EndIf}
+FunctionEnd
+
+; The program folder's own permissions, whatever folder it is: programs in it
+; later run with administrator rights (the uninstaller, an update), so only
+; administrators and the system may change it; users read and run.
+Function ProtectProgramFolder
+  ; D:P  protected (nothing inherited from a folder a user may change);
+  ; BA, SY full control; BU read and execute; inherited by what is below.
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", i 1, *p .r1, p 0) i .r0'
+  ${If} $0 = 0
+    MessageBox MB_ICONSTOP "无法设置安装文件夹的权限。" /SD IDOK
+    Abort
+  ${EndIf}
+  System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r4) i .r0'
+  ; SE_FILE_OBJECT; DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
+  System::Call 'advapi32::SetNamedSecurityInfoW(w "$INSTDIR", i 1, i 0x80000004, p 0, p 0, p r3, p 0) i .r0'
+  System::Call 'kernel32::LocalFree(p r1)'
+  ${If} $0 <> 0
+    MessageBox MB_ICONSTOP "无法设置安装文件夹的权限（错误 $0）。" /SD IDOK
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Section "-Program" SecProgram
   SetShellVarContext all
   Call CloseProgram
-  ; The data folders are ours entirely: nothing of an older version stays.
-  RMDir /r "$INSTDIR\recognition"
-  RMDir /r "$INSTDIR\skin"
-  RMDir /r "$INSTDIR\default"
-  RMDir /r "$INSTDIR\language"
+  ; Files are replaced one by one; nothing is removed recursively from a
+  ; folder the user may have typed.
   SetOutPath "$INSTDIR"
+  Call ProtectProgramFolder
   SetOverwrite on
   File /r "${STAGE}/*"
   WriteUninstaller "$INSTDIR\uninst.exe"
@@ -163,6 +195,7 @@ Section "-Program" SecProgram
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\kovaOCR.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\卸载 ${PRODUCT}.lnk" "$INSTDIR\uninst.exe"
+  Call CheckVisualCppRuntime
 SectionEnd
 
 Section "桌面快捷方式" SecDesktop
@@ -171,8 +204,8 @@ Section "桌面快捷方式" SecDesktop
 SectionEnd
 
 Section "开机自动启动" SecAutorun
-  ; The program's own form of the value: path, a space, "/autorun", no quotes.
-  WriteRegStr HKCU "${REG_RUN}" "KovaOCR" "$INSTDIR\kovaOCR.exe /autorun"
+  ; The program's own form of the value: the quoted path, a space, "/autorun".
+  WriteRegStr HKCU "${REG_RUN}" "KovaOCR" '"$INSTDIR\kovaOCR.exe" /autorun'
 SectionEnd
 
 Section "-Finish"
@@ -264,7 +297,53 @@ Section "Uninstall"
   ${If} ${Errors}
     MessageBox MB_YESNO|MB_ICONQUESTION "是否同时删除您的设置和日志？（识别结果不会被删除）" /SD IDNO IDNO keep
   ${EndIf}
-  RMDir /r "$APPDATA\KovaOCR"
+  Call un.RemoveUserData
   DeleteRegKey HKCU "${REG_APP}"
   keep:
 SectionEnd
+
+; $0: 1 when the path on the stack is a folder of its own, not a link
+; (junction, symbolic link) to somewhere else; 0 otherwise.
+Function un.IsPlainFolder
+  Exch $1
+  System::Call 'kernel32::GetFileAttributesW(w r1) i .r0'
+  ${If} $0 = -1
+    StrCpy $0 0
+  ${Else}
+    IntOp $0 $0 & 0x410  ; FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT
+    ${If} $0 = 0x10
+      StrCpy $0 1
+    ${Else}
+      StrCpy $0 0
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+FunctionEnd
+
+; The user's folder, which the user can change while this runs with
+; administrator rights: only the files the program writes there go, one by
+; one, never recursively and never through a link to another folder.
+Function un.RemoveUserData
+  Push "$APPDATA\KovaOCR"
+  Call un.IsPlainFolder
+  ${If} $0 <> 1
+    Return
+  ${EndIf}
+  Delete "$APPDATA\KovaOCR\config.ini"
+  Delete "$APPDATA\KovaOCR\run.log"
+  Delete "$APPDATA\KovaOCR\Error.tmp"
+  Delete "$APPDATA\KovaOCR\cd.dat"
+  ; What an interrupted local recognition left: prepared pictures and their side files.
+  Delete "$APPDATA\KovaOCR\recog*.bmp"
+  Delete "$APPDATA\KovaOCR\recog*.txt"
+  Delete "$APPDATA\KovaOCR\recog*.TRC"
+  Delete "$APPDATA\KovaOCR\recog*.Sim"
+  Delete "$APPDATA\KovaOCR\recog*.Chr"
+  Push "$APPDATA\KovaOCR\Pasted"
+  Call un.IsPlainFolder
+  ${If} $0 = 1
+    Delete "$APPDATA\KovaOCR\Pasted\paste-*.png"
+    RMDir "$APPDATA\KovaOCR\Pasted"
+  ${EndIf}
+  RMDir "$APPDATA\KovaOCR"
+FunctionEnd

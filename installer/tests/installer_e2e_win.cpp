@@ -13,6 +13,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <wincrypt.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,37 @@ std::string Output(const std::wstring& commandLine, DWORD ms) {
     if (write) CloseHandle(write);
     CloseHandle(read);
     return out;
+}
+
+// Rights that change a folder or what is in it.
+constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD |
+                                      FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                      GENERIC_ALL;
+
+// The program folder's own permissions: nothing inherited from its parent,
+// and only administrators and the system may change it.
+void ExpectOnlyAdministratorsChange(const std::wstring& folder) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &sd),
+              DWORD(ERROR_SUCCESS));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "the folder inherits what its parent allows";
+    ASSERT_TRUE(dacl) << "no list: everyone may do everything";
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        auto* header = static_cast<ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        PSID sid = &allowed->SidStart;
+        if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid)) continue;
+        EXPECT_EQ(allowed->Mask & kChangeRights, 0u) << "entry " << i << " lets others change the program folder";
+    }
+    LocalFree(sd);
 }
 
 HWND MainWindow() { return FindWindowW(kMainClass, nullptr); }
@@ -224,7 +256,7 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\KovaOCR", L"InstallPath"), installDir_);
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\KovaOCR", L"InstallerName"), L"base.exe");
     EXPECT_EQ(RegText(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"KovaOCR"),
-              installDir_ + L"\\kovaOCR.exe /autorun");
+              L"\"" + installDir_ + L"\\kovaOCR.exe\" /autorun");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KovaOCR",
                       L"DisplayVersion"),
               L"1.0.0.0");
@@ -232,6 +264,7 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
                                 L"recognition\\QNYZY32.dll", L"language\\cn.dat", L"oem.ini"})
         EXPECT_TRUE(FileExists(installDir_ + L"\\" + file)) << file;
     EXPECT_NE(GetFileAttributesW((installDir_ + L"\\recognition\\tessdata").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectOnlyAdministratorsChange(installDir_);
     wchar_t partner[64] = {};
     GetPrivateProfileStringW(L"Partner", L"Id", L"", partner, 64, (installDir_ + L"\\oem.ini").c_str());
     EXPECT_STREQ(partner, L"e2e-7");
@@ -331,6 +364,7 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     // --- Uninstall: the uninstall report goes out, the program files go, the
     // user's settings stay.
     WriteOem(L"Service", L"ReportHost", host_.host());
+    WriteOem(L"Service", L"ReportHttps", L"0");  // the double speaks plain HTTP
     host_.Script({{200, "1"}});
     before = host_.Requests().size();
     ASSERT_EQ(RunAndWait(installDir_ + L"\\uninst.exe", L"/S", 120000), 0u);
@@ -353,6 +387,20 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     EXPECT_FALSE(FileExists(Folder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\KovaOCR文字识别.lnk"));
     EXPECT_FALSE(FileExists(Folder(CSIDL_COMMON_PROGRAMS) + L"\\KovaOCR文字识别\\KovaOCR文字识别.lnk"));
     EXPECT_TRUE(FileExists(configIni_)) << "the user's settings stay";
+
+    // --- Removing the user's data on request takes only what the program
+    // wrote there: what the user put in that folder stays.
+    ASSERT_EQ(RunAndWait(dir_ + L"\\base.exe", L"/S /NORUN", 300000), 0u);
+    ASSERT_TRUE(WriteFileBytes(userDir_ + L"\\run.log", "log"));
+    ASSERT_TRUE(WriteFileBytes(userDir_ + L"\\mine.txt", "the user's"));
+    ASSERT_TRUE(CreateDirectoryW((userDir_ + L"\\results").c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(WriteFileBytes(userDir_ + L"\\results\\scan.txt", "kept"));
+    ASSERT_EQ(RunAndWait(installDir_ + L"\\uninst.exe", L"/S /REMOVEDATA", 120000), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !FileExists(configIni_) && !FileExists(userDir_ + L"\\run.log"); }, 120000))
+        << "the settings and the log stayed";
+    EXPECT_EQ(ReadFileBytes(userDir_ + L"\\mine.txt"), "the user's");
+    EXPECT_EQ(ReadFileBytes(userDir_ + L"\\results\\scan.txt"), "kept");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/text_table.h"
 #include "output_folder.h"
+#include "result_files_win.h"
 #include "run_plan.h"
 
 namespace {
@@ -17,9 +18,7 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 bool MakeOutputFolder(const std::wstring& parent, std::wstring& folder) {
     std::wstring name = LookupText(L"OutFolderName");
     if (name.empty()) name = L"kovaOCR";
-    folder = FirstFreeOutputFolder(parent, name, Exists);
-    int rc = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    return rc == ERROR_SUCCESS || Exists(folder);
+    return CreateOwnOutputFolder(parent, name, folder);
 }
 
 std::wstring TextFilePath(const std::wstring& folder, const std::wstring& picturePath, size_t oneBasedIndex) {

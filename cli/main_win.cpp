@@ -8,6 +8,7 @@
 
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
+#include "app/dll_search_win.h"
 #include "app/message_box.h"
 #include "batch_output_win.h"
 #include "cli_options.h"
@@ -49,6 +50,7 @@ struct Run {
     bool failed = false;
     bool complete = false;
     bool saveFailed = false;  // a text file could not be written
+    std::wstring failedPicture;  // the picture that stopped the run
     kova::output::OutputFormat format = kova::output::OutputFormat::Utf16Text;
     bool paragraphs = false;
     bool filePerPicture = false;  // one result file per picture into outputFolder
@@ -73,12 +75,25 @@ bool SaveFile(Run& run, const std::wstring& file, const std::vector<kova::output
     return false;
 }
 
+// The merged text and file of a batch: at its end, or with what was gathered
+// when a picture stopped it.
+void WriteMergedResults(Run& run) {
+    if (run.batch && run.merge && !StructuredFormat(run.format)) WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(run.mergedText));
+    if (run.mergedFile && !run.outputFolder.empty() && !run.documents.empty()) {
+        if (run.format == OutputFormat::Pdf)
+            for (size_t k = 0; k < run.documents.size(); ++k) AddPagePicture(run.documents[k], run.documentPictures[k]);
+        SaveFile(run, ResultFilePath(run.outputFolder, run.paths.front(), 1, kova::output::FileExtension(run.format)),
+                 run.documents);
+    }
+}
+
 LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != WM_OCR_RESULT) return DefWindowProcW(hwnd, msg, wp, lp);
     Run& run = *reinterpret_cast<Run*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     const auto* result = reinterpret_cast<const OcrResult*>(wp);
     if (!result) {
         run.failed = true;
+        if (lp) run.failedPicture = reinterpret_cast<const wchar_t*>(lp);
         return 0;
     }
     // Position of the picture in the run: results come in list order (a
@@ -109,16 +124,7 @@ LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (i + 1 >= run.paths.size()) {
         run.complete = true;
-        if (run.batch && run.merge && !StructuredFormat(run.format)) {
-            WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(run.mergedText));
-        }
-        if (run.mergedFile && !run.outputFolder.empty() && !run.documents.empty()) {
-            if (run.format == OutputFormat::Pdf)
-                for (size_t k = 0; k < run.documents.size(); ++k)
-                    AddPagePicture(run.documents[k], run.documentPictures[k]);
-            SaveFile(run, ResultFilePath(run.outputFolder, run.paths.front(), 1, kova::output::FileExtension(run.format)),
-                     run.documents);
-        }
+        WriteMergedResults(run);
     }
     return 0;
 }
@@ -151,6 +157,7 @@ void PumpUntilDone(HANDLE worker) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    RestrictDllSearch();
     if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
 
     std::vector<std::wstring> args(argv + 1, argv + argc);
@@ -164,8 +171,10 @@ int wmain(int argc, wchar_t** argv) {
     // Every message of a run reports a picture without result (an ID-card
     // back side that failed included), so any message fails the exit code.
     static int messagesShown = 0;
+    static std::wstring lastMessage;  // the reason a picture gave no text
     SetMessageSink([](const std::wstring& key, const std::wstring& text, unsigned) {
         ++messagesShown;
+        lastMessage = text.empty() ? key : text;
         ErrorLine(key, text);
         return 7;
     });
@@ -212,6 +221,12 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         PumpUntilDone(runner.runThread);
+        if (run.batch && !run.failedPicture.empty())
+            ErrorLine(L"PictureFailed", run.failedPicture + L" gave no text" +
+                                            (lastMessage.empty() ? L"" : L": " + lastMessage) +
+                                            L"; the pictures after it were not read");
+        // A batch stopped by a picture keeps the text of those before it.
+        if (!run.complete) WriteMergedResults(run);
         // Markdown and JSON are one document of every picture that gave a
         // result, also when the run stopped early.
         if (StructuredFormat(run.format))

@@ -4,10 +4,12 @@
 
 #include <objidl.h>
 #include <gdiplus.h>
+#include <shlobj.h>
 
 #include <memory>
 
 #include "app/diagnostics.h"
+#include "output_folder.h"
 #include "output_format.h"
 #include "pdf_writer.h"
 
@@ -58,6 +60,20 @@ bool SaveResultBytes(const std::wstring& path, const std::string& bytes) {
         WriteLog(L"SaveTextToFile fail,err=%d", (int)error);
     }
     return ok;
+}
+
+bool CreateOwnOutputFolder(const std::wstring& parent, const std::wstring& name, std::wstring& folder) {
+    if (GetFileAttributesW(parent.c_str()) == INVALID_FILE_ATTRIBUTES)
+        SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+    // CreateDirectoryW succeeds for one caller only: that one owns the folder.
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (unsigned number = 0; number < 100000 && error == ERROR_ALREADY_EXISTS; ++number) {
+        folder = OutputFolderCandidate(parent, name, number);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+        error = GetLastError();
+    }
+    WriteLog(L"Output folder could not be created: %ls (%d)", folder.c_str(), int(error));
+    return false;
 }
 
 bool ReadResultText(const std::wstring& path, std::wstring& text) {

@@ -14,6 +14,12 @@ bool SaveResultText(const std::wstring& path, const std::wstring& text);
 // The same for a file of any format, bytes as they are.
 bool SaveResultBytes(const std::wstring& path, const std::string& bytes);
 
+// Creates a folder of this run's own under parent (made when missing): the
+// first of name, name1, name2 … that did not exist. A folder that exists,
+// even one another run made a moment ago, is never shared. False when no
+// folder could be made (folder: the last name tried).
+bool CreateOwnOutputFolder(const std::wstring& parent, const std::wstring& name, std::wstring& folder);
+
 // Reads the file (shared with other readers and writers, as sync clients and
 // editors hold it), without its byte-order mark. False when it cannot be
 // opened or read; an empty file is an empty text.

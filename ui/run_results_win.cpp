@@ -220,8 +220,8 @@ void CMainFrame::EndRunEarly(const std::wstring& picture) {
 std::wstring CMainFrame::MakeOutputFolder() {
     std::wstring name = LookupText(L"OutFolderName");
     if (name.empty()) name = L"kovaOCR";
-    std::wstring folder = FirstFreeOutputFolder(Settings().savePath, name, PathExists);
-    SHCreateDirectoryExW(hwnd_, folder.c_str(), nullptr);
+    std::wstring folder;
+    CreateOwnOutputFolder(Settings().savePath, name, folder);
     return folder;
 }
 

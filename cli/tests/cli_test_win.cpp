@@ -131,6 +131,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(service_double::Running());
         service_double::Reset();
+        // The double is another host than the built-in one: it gets an
+        // account of its own, which the programs started here inherit.
+        SetEnvironmentVariableW(L"KOVA_CLOUD_API_KEY", L"double-key");
+        SetEnvironmentVariableW(L"KOVA_CLOUD_SECRET_KEY", L"double-secret");
     }
     std::wstring Picture(const std::wstring& name, const std::string& bytes) {
         std::wstring path = profile.path(name);
@@ -193,8 +197,28 @@ TEST_F(CliTest, FailuresEndTheRunWithExitCodeOne) {
     CliRun run = RunCli({L"--cloud", Picture(L"a.png", "one"), Picture(L"b.png", kNotUtf8), Picture(L"c.png", "three")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "one\r\n");
-    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"AIPError216201"}) << run.err;
+    // The picture that stopped the batch is named after the service's reason.
+    EXPECT_EQ(ErrorKeys(run.err), (std::vector<std::string>{"AIPError216201", "PictureFailed"})) << run.err;
+    EXPECT_NE(run.err.find("b.png"), std::string::npos) << run.err;
     EXPECT_EQ(service_double::Requests().size(), 4u);
+
+    // Merged, the text gathered before the failure is printed and written.
+    std::wstring out = profile.path(L"merged");
+    for (const wchar_t* format : {L"text", L"utf8"}) {
+        SCOPED_TRACE(format);
+        run = RunCli({L"--cloud", L"--merge", L"--format", format, L"--out", out, Picture(L"a.png", "one"),
+                      Picture(L"b.png", kNotUtf8), Picture(L"c.png", "three")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "one\r\n\r\n");
+        EXPECT_EQ(ErrorKeys(run.err), (std::vector<std::string>{"AIPError216201", "PictureFailed"})) << run.err;
+        EXPECT_NE(run.err.find("b.png"), std::string::npos) << run.err;
+        std::vector<std::wstring> folders = Subfolders(out);
+        ASSERT_FALSE(folders.empty());
+        const bool utf16 = std::wstring(format) == L"text";
+        std::string saved = testing_support::ReadFileBytes(out + L"\\" + folders.back() + L"\\a.png.txt");
+        EXPECT_NE(saved.find(utf16 ? std::string("o\0n\0e\0", 6) : std::string("one")), std::string::npos);
+        testing_support::RemoveTree(out);
+    }
 
     run = RunCli({L"--cloud", Picture(L"empty.png", "")});
     EXPECT_EQ(run.exitCode, 1);
@@ -459,4 +483,43 @@ TEST_F(CliTest, MergedPdfHasOnePagePerPicture) {
     run = RunCli({L"--cloud", L"--format", L"pdf", L"--out", out, Picture(L"one.png", "x")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Subfolders(out).size(), 2u);
+}
+
+TEST_F(CliTest, BuiltInAccountIsNeverSentToAnotherHost) {
+    // A copy of the program whose text table carries a built-in account.
+    std::wstring program = profile.path(L"kovaocr-cli.exe");
+    ASSERT_TRUE(CopyFileW((testing_support::BinFolder() + L"\\" KOVA_CLI_EXE_W).c_str(), program.c_str(), FALSE));
+    CreateDirectoryW(profile.path(L"language").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(Widen("Z:" KOVA_TEST_ACCOUNT_TABLE).c_str(), profile.path(L"language\\cn.dat").c_str(), FALSE));
+    std::wstring picture = Picture(L"a.png", "private");
+    auto sentAnywhere = [](const std::string& text) {
+        Json::Value requests = service_double::Requests();
+        for (const Json::Value& r : requests)
+            if (r["query"].asString().find(text) != std::string::npos ||
+                r["body"].asString().find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+
+    // No account for this host: refused with the reason, nothing sent.
+    SetEnvironmentVariableW(L"KOVA_CLOUD_API_KEY", nullptr);
+    SetEnvironmentVariableW(L"KOVA_CLOUD_SECRET_KEY", nullptr);
+    CliRun run = RunCli({L"--cloud", picture}, true, program);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"NoHostCredentials"}) << run.err;
+    EXPECT_NE(run.err.find("KOVA_CLOUD_SECRET_KEY"), std::string::npos) << run.err;
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+
+    // With the host's own account, that one is used and the built-in one
+    // goes nowhere.
+    SetEnvironmentVariableW(L"KOVA_CLOUD_API_KEY", L"double-key");
+    SetEnvironmentVariableW(L"KOVA_CLOUD_SECRET_KEY", L"double-secret");
+    run = RunCli({L"--cloud", picture}, true, program);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "private\r\n");
+    Json::Value requests = service_double::Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["query"].asString(),
+              "client_id=double-key&client_secret=double-secret&grant_type=client_credentials&");
+    EXPECT_FALSE(sentAnywhere("built-in-test"));
 }

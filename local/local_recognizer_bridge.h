@@ -1,5 +1,6 @@
 // Recognises one picture with the local recognizer program (recognition\QNYZY32.dll)
-// and takes its text from the "RZOCR_FMT" clipboard block.
+// and takes its text from the result pipe it gave that recognizer alone; the
+// clipboard is never touched.
 #pragma once
 #include <windows.h>
 
@@ -14,12 +15,12 @@
 enum class LocalFailure {
     None,
     NotInstalled,        // no recognizer program
-    PictureUnreadable,   // the picture could not be loaded or converted
+    PictureUnreadable,   // the picture reader refuses the file (unreadableReason says why)
+    NotConverted,        // the picture could not be converted (the system's picture library failed)
     NoAnsiFolder,        // no folder whose path the recognizer can take (all outside the ANSI code page)
     PictureNotWritten,   // the prepared picture could not be written
     NotStarted,          // the recognizer program could not be started
     Overran,             // the recognizer ran too long or stopped working, and was ended
-    ClipboardBusy,       // another program held the clipboard throughout
     NoText,              // the recognizer finished without text
     Cancelled,           // the caller's cancel flag was set; the recognizer was ended
 };
@@ -31,10 +32,13 @@ public:
     LocalRecognizerBridge& operator=(const LocalRecognizerBridge&) = delete;
 
     bool IsRecognizerInstalled() const;
-    // True when the recognizer left a non-empty block for this call; text then
-    // holds it as UTF-16. The user's clipboard is as it was afterwards.
+    // True when the recognizer sent a non-empty text for this picture; text
+    // then holds it as UTF-16.
     bool RecognizeLocally(const std::wstring& imagePath, std::wstring& text);
     LocalFailure lastFailure() const { return failure_; }
+    // After PictureUnreadable: why the reader refused the file.
+    enum class Unreadable { NotAPicture, Damaged, CannotOpen };
+    Unreadable unreadableReason() const { return unreadable_; }
     // After a RecognizeLocally that gave text: the box of each of its lines
     // (split at line breaks) in pixels of the picture, from the recognizer's
     // lines block; a line it gave no box for has an unknown one. Empty when
@@ -48,8 +52,6 @@ public:
     std::vector<std::wstring> PrepareRecognitionPictures(const std::wstring& imagePath);
     // The single grey picture of a picture that needs no bands; empty otherwise.
     std::wstring PrepareRecognitionPicture(const std::wstring& imagePath);
-    // Takes whatever "RZOCR_FMT" block is on the clipboard and empties it.
-    std::string ReadResultBlock();
     // The recognizer's block (up to the first NUL) as UTF-16; the block is in
     // code page 936 unless the recognizer read Traditional Chinese on a Big5
     // system.
@@ -70,4 +72,5 @@ private:
     RecognizerWait wait_;
     const std::atomic<bool>* cancel_ = nullptr;
     LocalFailure failure_ = LocalFailure::None;
+    Unreadable unreadable_ = Unreadable::NotAPicture;
 };

@@ -11,18 +11,16 @@
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
 #include "app/text_table.h"
-#include "local/clipboard_round_trip_win.h"
 #include "local/picture_bands.h"
+#include "local/result_pipe_win.h"
 #include "line_block.h"
 #include "recognizer/program/recognizer_protocol.h"
+#include "recognizer/program/result_message.h"
 
 namespace {
 
 constexpr wchar_t kRecognizerFolder[] = L"recognition";
 constexpr wchar_t kRecognizerFile[] = L"QNYZY32.dll";
-// Another program's recognition holds the clipboard for at most a minute or
-// so a picture.
-constexpr DWORD kTurnWaitMs = 180000;
 // The side files the recognizer derives from the picture name.
 constexpr const wchar_t* kSideEndings[] = {L"txt", L"TRC", L"Sim", L"Chr"};
 
@@ -121,6 +119,26 @@ private:
     ULONG_PTR token_ = 0;
     bool ok_ = false;
 };
+
+// Why the picture library refused a file: one that cannot be opened, one
+// that starts like no picture, or a picture whose data is broken.
+LocalRecognizerBridge::Unreadable WhyUnreadable(const std::wstring& path, Gdiplus::Status status) {
+    using Unreadable = LocalRecognizerBridge::Unreadable;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Unreadable::CannotOpen;
+    unsigned char head[8] = {};
+    DWORD got = 0;
+    ReadFile(file, head, sizeof head, &got, nullptr);
+    CloseHandle(file);
+    const bool knownStart = (got >= 2 && head[0] == 'B' && head[1] == 'M') ||
+                            (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) ||
+                            (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1A\n", 8) == 0) ||
+                            (got >= 4 && std::memcmp(head, "GIF8", 4) == 0) ||
+                            (got >= 4 && (std::memcmp(head, "II*", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0));
+    if (!knownStart || status == Gdiplus::UnknownImageFormat) return Unreadable::NotAPicture;
+    return Unreadable::Damaged;
+}
 
 bool EncoderFor(const wchar_t* mimeType, CLSID& clsid) {
     UINT count = 0, size = 0;
@@ -231,14 +249,17 @@ std::vector<std::wstring> LocalRecognizerBridge::PrepareRecognitionPictures(cons
         failure_ = LocalFailure::NoAnsiFolder;
         return {};
     }
-    failure_ = LocalFailure::PictureUnreadable;
+    failure_ = LocalFailure::NotConverted;
     GdiplusSession gdiplus;
     CLSID bmp;
     if (!gdiplus.ok() || !EncoderFor(L"image/bmp", bmp)) return {};
     Gdiplus::Bitmap source(imagePath.c_str());
-    if (source.GetLastStatus() != Gdiplus::Ok) return {};
     const INT width = static_cast<INT>(source.GetWidth()), height = static_cast<INT>(source.GetHeight());
-    if (width <= 0 || height <= 0) return {};
+    if (source.GetLastStatus() != Gdiplus::Ok || width <= 0 || height <= 0) {
+        failure_ = LocalFailure::PictureUnreadable;
+        unreadable_ = WhyUnreadable(imagePath, source.GetLastStatus());
+        return {};
+    }
     std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(source);
     std::unique_ptr<Gdiplus::Bitmap> colour;  // a 24-bit copy, saved instead when no grey copy could be made
     if (!grey) {
@@ -297,18 +318,6 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
         ~Cleanup() { DeletePreparedFiles(pictures); }
     } cleanup{pictures};
 
-    // From saving the user's clipboard to putting it back, no other
-    // recognizing program touches it.
-    RecognizerClipboardTurn turn(kTurnWaitMs, cancel_);
-    if (cancel_ && *cancel_) {
-        failure_ = LocalFailure::Cancelled;
-        return false;
-    }
-    SavedClipboard userClipboard;
-    if (!turn.held() || !userClipboard.Save()) {
-        failure_ = LocalFailure::ClipboardBusy;
-        return false;
-    }
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const bool traditional = TraditionalChineseUi();
     std::string all;
@@ -334,10 +343,6 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
         }
     }
     SetErrorMode(previousMode);
-    const std::vector<UINT> ours = {RegisterClipboardFormatA(kova::recognizer::kResultFormat),
-                                    RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat),
-                                    RegisterClipboardFormatA(kova::recognizer::kResultLinesFormat)};
-    if (!userClipboard.Restore(ours)) WriteLog(L"The clipboard could not be restored after local recognition");
     if (!ok) return false;
     if (all.empty()) {
         failure_ = LocalFailure::NoText;
@@ -364,13 +369,20 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
         failure_ = LocalFailure::NoAnsiFolder;
         return false;
     }
-    std::wstring command = L"\"" + RecognizerPath() + L"\" \"" + picture + L"\"";
-    if (traditional) command += L" /tw";
-    RecognizerProcess recognizer;
-    if (!recognizer.Start(command, RecognizerFolder())) {
+    ResultPipe pipe;
+    if (!pipe.ok()) {
         failure_ = LocalFailure::NotStarted;
         return false;
     }
+    std::wstring command = L"\"" + RecognizerPath() + L"\" \"" + picture + L"\"";
+    if (traditional) command += L" /tw";
+    command += L" " + pipe.CommandLineSwitch();
+    RecognizerProcess recognizer;
+    if (!recognizer.Start(command, RecognizerFolder(), pipe.writeEnd())) {
+        failure_ = LocalFailure::NotStarted;
+        return false;
+    }
+    pipe.StartReading();
     const RecognizerEnd end = recognizer.Wait(wait_, cancel_);
     if (end == RecognizerEnd::Cancelled) {
         recognizer.End();
@@ -385,57 +397,20 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
     }
     DebugTrace(L"Exit code %d\n", static_cast<int>(recognizer.ExitCode()));
 
-    // The block counts only when it says it is this picture's.
-    const UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
-    const UINT pictureFormat = RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat);
-    const UINT linesFormat = RegisterClipboardFormatA(kova::recognizer::kResultLinesFormat);
+    // Only this recognizer could write into the pipe; the message still has
+    // to name the picture it was given.
+    std::string bytes;
+    kova::recognizer::ResultMessage message;
     bandLines_.clear();
-    if (!OpenClipboardPatiently()) {
-        failure_ = LocalFailure::ClipboardBusy;
-        return false;
-    }
-    auto bytesOf = [](UINT f) {
-        std::string bytes;
-        HANDLE data = GetClipboardData(f);
-        if (const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr) {
-            bytes.assign(p, strnlen(p, GlobalSize(data)));
-            GlobalUnlock(data);
-        }
-        return bytes;
-    };
-    const bool ours = IsClipboardFormatAvailable(format) && bytesOf(pictureFormat) == ansiPicture;
-    if (ours) {
-        block = bytesOf(format);
-        bandLines_ = bytesOf(linesFormat);  // of the same picture: set together with the picture's name
-    }
-    CloseClipboard();
-    if (!ours) {
+    if (!pipe.Finish(bytes) || !kova::recognizer::DecodeResultMessage(bytes, message) ||
+        message.picture != ansiPicture) {
         failure_ = LocalFailure::NoText;
         return false;
     }
+    block = std::move(message.text);
+    block.resize(strnlen(block.data(), block.size()));  // the text ends at a NUL, as on the clipboard
+    bandLines_ = std::move(message.lines);
     return true;
-}
-
-std::string LocalRecognizerBridge::ReadResultBlock() {
-    const UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
-    if (!OpenClipboard(nullptr)) return "";
-    HANDLE data = GetClipboardData(format);
-    if (!data) {
-        CloseClipboard();
-        return "";
-    }
-    const char* bytes = static_cast<const char*>(GlobalLock(data));
-    if (!bytes) {
-        CloseClipboard();
-        return "";
-    }
-    std::string copy;
-    const SIZE_T size = GlobalSize(data);
-    if (size != 0 && bytes[0] != '\0') copy.assign(bytes, size);
-    GlobalUnlock(data);
-    EmptyClipboard();
-    CloseClipboard();
-    return copy;
 }
 
 std::wstring LocalRecognizerBridge::DecodeResultBlock(const std::string& block, unsigned codePage) {

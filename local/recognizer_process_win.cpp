@@ -1,5 +1,7 @@
 #include "local/recognizer_process_win.h"
 
+#include <vector>
+
 #include "app/diagnostics.h"
 #include "recognizer/program/recognizer_protocol.h"
 
@@ -30,13 +32,30 @@ RecognizerProcess::~RecognizerProcess() {
     if (job_) CloseHandle(job_);
 }
 
-bool RecognizerProcess::Start(std::wstring commandLine, const std::wstring& folder) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+bool RecognizerProcess::Start(std::wstring commandLine, const std::wstring& folder, HANDLE inherit) {
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    // Exactly the one handle is inherited, not whatever else is inheritable.
+    std::vector<char> attributes;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    const bool inherits = inherit && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+                          UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherit,
+                                                    sizeof inherit, nullptr, nullptr);
+    if (inherits) startup.lpAttributeList = list;
+    if (inherit && !inherits) {
+        TraceErrorCode(-1);
+        return false;
+    }
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job and its progress counter exists.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    const DWORD flags = CREATE_SUSPENDED | (inherits ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, inherits, flags, nullptr,
+                                       folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
+    if (inherits) DeleteProcThreadAttributeList(list);
+    if (!started) {
         TraceErrorCode(-1);
         return false;
     }

@@ -25,8 +25,9 @@ public:
 
     // False when the program could not be started (the reason is traced).
     // It runs in folder (its own), never in the caller's current folder,
-    // which the open dialog may have moved to a picture's folder.
-    bool Start(std::wstring commandLine, const std::wstring& folder);
+    // which the open dialog may have moved to a picture's folder. inherit:
+    // the one handle it inherits (the write end of its result pipe), if any.
+    bool Start(std::wstring commandLine, const std::wstring& folder, HANDLE inherit = nullptr);
     // Waits until the recognizer ends, overruns the total limit, stops
     // showing progress for longer than the quiet limit or *cancel is set
     // (looked at every 100 ms). The recognizer is left running: End it.

@@ -8,7 +8,7 @@
 //       Chinese interface (the recognizer gets "/tw")
 // Both print one line to stderr: the recognizer process's CPU and wall
 // milliseconds (0 0 when the bridge ran as it is) and the wall milliseconds of
-// the whole bridge call: grey picture written, recognizer started, block read.
+// the whole bridge call: grey picture written, recognizer started, result read.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -19,7 +19,9 @@
 
 #include "app/app_settings.h"
 #include "local/local_recognizer_bridge.h"
+#include "local/result_pipe_win.h"
 #include "recognizer/program/recognizer_protocol.h"
+#include "recognizer/program/result_message.h"
 
 namespace {
 
@@ -56,14 +58,19 @@ bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, boo
                  double& cpuMs, double& wallMs) {
     std::wstring prepared = bridge.PrepareRecognitionPicture(picture);
     if (prepared.empty()) return false;
+    ResultPipe pipe;
+    if (!pipe.ok()) return false;
     std::wstring command = L"\"" + Environment().installFolder + L"\\recognition\\QNYZY32.dll\" \"" + prepared + L"\"";
     if (traditional) command += L" /tw";
+    command += L" " + pipe.CommandLineSwitch();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     ULONGLONG start = GetTickCount64();
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    // This tool holds no other inheritable handle.
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         return false;
+    pipe.StartReading();
     WaitForSingleObject(process.hProcess, INFINITE);
     ULONGLONG wall = GetTickCount64() - start;
     FILETIME created, exited, kernel, user;
@@ -72,9 +79,12 @@ bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, boo
     wallMs = double(wall);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    std::string block = bridge.ReadResultBlock();
-    if (block.empty()) return false;
-    text = LocalRecognizerBridge::DecodeResultBlock(block, kova::recognizer::ResultCodePage(traditional, GetACP()));
+    std::string bytes;
+    kova::recognizer::ResultMessage message;
+    if (!pipe.Finish(bytes) || !kova::recognizer::DecodeResultMessage(bytes, message) || message.text.empty())
+        return false;
+    text = LocalRecognizerBridge::DecodeResultBlock(message.text,
+                                                    kova::recognizer::ResultCodePage(traditional, GetACP()));
     return true;
 }
 

@@ -1,10 +1,11 @@
-// A packed DIB as another program may put it on the clipboard: accepted ones
-// must frame every byte they claim, with the pixels inside the bytes given.
+// A packed DIB as another program may put it on the clipboard (or a scanner
+// deliver it): accepted ones must frame every byte they claim, with the
+// pixels inside the bytes given.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "clipboard_picture.h"
+#include "toolkit/core/packed_dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view dib(reinterpret_cast<const char*>(data), size);

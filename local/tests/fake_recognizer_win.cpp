@@ -1,19 +1,23 @@
 // Stands in for the recognizer in the bridge tests. Like the real one it
-// leaves its text on the clipboard together with the picture path it was
-// given. What it does is chosen by KOVA_FAKE_RECOGNIZER:
+// sends its text with the picture path it was given through the result pipe
+// named by "/result:<hex>" (on the clipboard when it got none). What it does
+// is chosen by KOVA_FAKE_RECOGNIZER:
 //   sleep              never answers and shows no work
 //   late:MS:TEXT       shows no work for MS milliseconds, then answers TEXT
 //   work:MS:TEXT       works (advances its progress counter) for MS ms, then answers TEXT
-//   silent             ends without touching the clipboard
-//   nul                a block that starts with NUL
+//   silent             ends without answering
+//   nul                a text that starts with NUL
 //   foreign:TEXT       answers TEXT, but for another picture
-//   usercopy           the user copies "new" while it runs: no block
+//   usercopy           the user copies "new" while it runs; then it answers "read meanwhile"
+//   forge:TEXT         another program puts TEXT for this picture on the clipboard, the
+//                      way a recognizer without a pipe answers; nothing comes through the pipe
 //   exists             answers "yes" when the picture path it got names a file, else "no"
-//   arguments          answers its second argument, "-" when there is none
+//   arguments          answers its arguments after the picture but the pipe's, "-" when none
 //   size               answers the prepared bitmap's "WIDTHxHEIGHT\r\n"
 //   anything else      that text in the ANSI code page
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +32,28 @@ void Put(UINT format, const std::string& bytes) {
     SetClipboardData(format, memory);
 }
 
-void Answer(const std::string& block, const std::string& picture) {
+HANDLE g_channel = nullptr;  // the result pipe, when the starter gave one
+
+void AnswerOnClipboard(const std::string& block, const std::string& picture) {
     if (!OpenClipboard(nullptr)) return;
     EmptyClipboard();
     Put(RegisterClipboardFormatA("RZOCR_FMT"), block);
     Put(RegisterClipboardFormatA("KovaOCR.RecognizedPicture"), picture);
     CloseClipboard();
+}
+
+// The message of recognizer/program/result_message.h, written out here so
+// that the stand-in does not share the bridge's code.
+void Answer(const std::string& block, const std::string& picture) {
+    if (!g_channel) {
+        AnswerOnClipboard(block, picture);
+        return;
+    }
+    std::string message = "KOVA-RESULT 1\n";
+    for (const std::string* field : {&block, &picture}) message += std::to_string(field->size()) + "\n" + *field;
+    message += "0\n";
+    DWORD written = 0;
+    WriteFile(g_channel, message.data(), DWORD(message.size()), &written, nullptr);
 }
 
 void Work(DWORD ms) {
@@ -62,6 +82,13 @@ int main(int argc, char** argv) {
     WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
     const std::string mode = buffer;
     const std::string picture = argc > 1 ? argv[1] : "";
+    std::string arguments;  // after the picture, but the pipe's
+    for (int i = 2; i < argc; ++i) {
+        if (std::strncmp(argv[i], "/result:", 8) == 0)
+            g_channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[i] + 8, nullptr, 16)));
+        else
+            arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
+    }
     DWORD ms = 0;
     if (mode == "sleep") {
         Sleep(120000);
@@ -84,10 +111,13 @@ int main(int argc, char** argv) {
             Put(CF_TEXT, "new");
             CloseClipboard();
         }
+        Answer("read meanwhile", picture);
+    } else if (mode.rfind("forge:", 0) == 0) {
+        AnswerOnClipboard(mode.substr(6), picture);
     } else if (mode == "exists") {
         Answer(GetFileAttributesA(picture.c_str()) != INVALID_FILE_ATTRIBUTES ? "yes" : "no", picture);
     } else if (mode == "arguments") {
-        Answer(argc > 2 ? argv[2] : "-", picture);
+        Answer(arguments.empty() ? "-" : arguments, picture);
     } else if (mode == "size") {
         int32_t size[2] = {0, 0};
         if (FILE* file = std::fopen(picture.c_str(), "rb")) {

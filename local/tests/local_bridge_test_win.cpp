@@ -457,10 +457,12 @@ TEST_F(BridgeTest, UsersClipboardIsThereAfterwards) {
     UseFakeRecognizer(L"recognised");
     CopyUserData();
     const std::string hdrop = ClipboardBytes(CF_HDROP);
+    const DWORD written = GetClipboardSequenceNumber();
     LocalRecognizerBridge bridge;
     std::wstring text;
     ASSERT_TRUE(bridge.RecognizeLocally(picture, text));
     EXPECT_EQ(text, L"recognised");
+    EXPECT_EQ(GetClipboardSequenceNumber(), written) << "something was written to the user's clipboard";
     EXPECT_EQ(ClipboardUnicodeText(), L"用户复制的段落");
     EXPECT_EQ(ClipboardBytes(UserFormat()), std::string("\1\0\2\0\3", 5));
     EXPECT_EQ(ClipboardBytes(CF_HDROP), hdrop);
@@ -468,25 +470,40 @@ TEST_F(BridgeTest, UsersClipboardIsThereAfterwards) {
 }
 
 TEST_F(BridgeTest, WhatTheUserCopiesMeanwhileIsKept) {
+    // The user copies in another program while the recognizer runs: the
+    // copy stays, and the result is still read.
     UseFakeRecognizer(L"usercopy");
     CopyUserData();
     LocalRecognizerBridge bridge;
     std::wstring text;
-    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+    EXPECT_TRUE(bridge.RecognizeLocally(picture, text));
+    EXPECT_EQ(text, L"read meanwhile");
     EXPECT_EQ(ClipboardBytes(CF_TEXT).substr(0, 3), "new");
     EXPECT_FALSE(IsClipboardFormatAvailable(UserFormat()));
 }
 
-TEST_F(BridgeTest, ClipboardHeldByAnotherProgramIsWaitedFor) {
-    UseFakeRecognizer(L"after the wait");
+TEST_F(BridgeTest, ClipboardBlockOfAnotherProgramIsNeverTaken) {
+    // Anyone can put a block naming this picture on the clipboard: only what
+    // comes through the recognizer's own pipe counts.
+    UseFakeRecognizer(L"forge:伪造的结果");
+    LocalRecognizerBridge bridge;
+    std::wstring text = L"untouched";
+    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+    EXPECT_EQ(text, L"untouched");
+    EXPECT_EQ(bridge.lastFailure(), LocalFailure::NoText);
+}
+
+TEST_F(BridgeTest, ClipboardHeldByAnotherProgramThroughoutDoesNotMatter) {
+    UseFakeRecognizer(L"read anyway");
     // A clipboard manager holds the clipboard (with a window of its own, as
-    // such programs do) for a second and a half.
+    // such programs do) until the recognition is over.
     HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([opened] {
+    HANDLE over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([opened, over] {
         HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         if (window && OpenClipboard(window)) {
             SetEvent(opened);
-            Sleep(1500);
+            WaitForSingleObject(over, 60000);
             CloseClipboard();
         }
         SetEvent(opened);
@@ -496,10 +513,12 @@ TEST_F(BridgeTest, ClipboardHeldByAnotherProgramIsWaitedFor) {
     LocalRecognizerBridge bridge;
     std::wstring text;
     const bool ok = bridge.RecognizeLocally(picture, text);
+    SetEvent(over);
     holder.join();
     CloseHandle(opened);
+    CloseHandle(over);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(text, L"after the wait");
+    EXPECT_EQ(text, L"read anyway");
 }
 
 // ---- Paths, language and size ----

@@ -1,10 +1,14 @@
-// qnyzy32: recognises the text of one picture and leaves it on the clipboard
-// in the "RZOCR_FMT" format. Started by kovaOCR with the picture path; the
-// exit code is always 0, success shows only as the block on the clipboard.
+// qnyzy32: recognises the text of one picture and sends it through the result
+// pipe its starter named ("/result:", see recognizer_protocol.h), or, started
+// without one, leaves it on the clipboard in the "RZOCR_FMT" format. The exit
+// code is always 0: success shows only as the result.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -18,6 +22,7 @@
 #include "page_source_imaging.h"
 #include "progress_beat_win.h"
 #include "recognizer_protocol.h"
+#include "result_message.h"
 #include "win_platform.h"
 
 #ifdef KOVA_HAVE_TABLE_LAYOUT
@@ -103,7 +108,37 @@ std::string LinesBlock() {
     return kova::output::WriteLineBlock(lines);
 }
 
-// The text block, and beside it the picture it belongs to and its lines.
+// The write end of the result pipe named by "/result:<hex>" among the
+// arguments after the picture; null when there is none.
+HANDLE ResultChannel(int argc, char** argv) {
+    const size_t prefix = std::strlen(kova::recognizer::kResultChannelSwitch);
+    for (int i = 2; i < argc; ++i) {
+        if (_strnicmp(argv[i], kova::recognizer::kResultChannelSwitch, prefix) != 0) continue;
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(argv[i] + prefix, &end, 16);
+        if (end != argv[i] + prefix && *end == 0) return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    }
+    return nullptr;
+}
+
+bool WriteAll(HANDLE channel, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(channel, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+// The result through the pipe the starter gave this process alone.
+void SendResult(HANDLE channel, std::string text, std::string picture, std::string lines) {
+    WriteAll(channel, kova::recognizer::EncodeResultMessage({std::move(text), std::move(picture), std::move(lines)}));
+    CloseHandle(channel);
+}
+
+// Without a pipe: the text block on the clipboard, and beside it the picture
+// it belongs to and its lines.
 void PublishResultBlock(const std::string& text, const std::string& picture, const std::string& lines) {
     UINT format = RegisterClipboardFormatA(kova::recognizer::kResultFormat);
     UINT pictureFormat = RegisterClipboardFormatA(kova::recognizer::kResultPictureFormat);
@@ -171,6 +206,9 @@ int main(int argc, char** argv) {
     }
     if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
     const std::string picture = argv[1];
+    // Ends with the process on every path where nothing was sent: the
+    // starter then reads an empty pipe.
+    const HANDLE resultChannel = ResultChannel(argc, argv);
     kova::program::StartProgressBeat();
     const std::string textFile = WithEnding(picture, "txt");
     const std::string sideFiles[] = {textFile, WithEnding(picture, "TRC"), WithEnding(picture, "Sim"),
@@ -220,7 +258,10 @@ int main(int argc, char** argv) {
     }
     {
         kova::trace::Phase phase("publish-block");
-        PublishResultBlock(text, picture, LinesBlock());
+        if (resultChannel)
+            SendResult(resultChannel, text, picture, LinesBlock());
+        else
+            PublishResultBlock(text, picture, LinesBlock());
     }
     kova::trace::Phase phase("delete-side-files");
     for (const std::string& file : sideFiles) DeleteFileA(file.c_str());

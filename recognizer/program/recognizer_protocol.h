@@ -1,11 +1,17 @@
-// What kovaOCR and qnyzy32 agree on besides the command line: the clipboard
-// formats of the result and the shared progress counter of a running
-// recognizer.
+// What kovaOCR and qnyzy32 agree on besides the command line: the result
+// pipe (or, for a caller that gives none, the clipboard formats of the
+// result) and the shared progress counter of a running recognizer.
 #pragma once
 
 namespace kova::recognizer {
 
-// The recognised text: bytes in ResultCodePage up to a NUL.
+// "/result:<handle in hexadecimal>" after the picture (and "/tw"): the write
+// end of a pipe the recognizer inherited from its starter. The result goes
+// there as a result_message.h message, and the clipboard is left alone.
+inline constexpr char kResultChannelSwitch[] = "/result:";
+
+// Without a result pipe, the recognised text on the clipboard: bytes in
+// ResultCodePage up to a NUL.
 inline constexpr char kResultFormat[] = "RZOCR_FMT";
 // Set together with the result: the picture path the recognizer was given
 // (ANSI, NUL-terminated). A reader accepts the result only when this names

@@ -1,0 +1,25 @@
+// The result of one recognition as qnyzy32 writes it into the pipe the
+// bridge gave it: the text, the picture path it was given and its lines
+// block, each as it would stand on the clipboard (without the NUL).
+//   "KOVA-RESULT 1\n", then three times: the decimal byte count, "\n", the bytes.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kova::recognizer {
+
+struct ResultMessage {
+    std::string text;     // in ResultCodePage
+    std::string picture;  // ANSI path the recognizer was given
+    std::string lines;    // output/line_block.h; may be empty
+};
+
+// Largest message a reader takes: far beyond any text a picture can carry.
+inline constexpr size_t kMaxResultMessageBytes = size_t(256) << 20;
+
+std::string EncodeResultMessage(const ResultMessage& message);
+// False for anything but one whole message (truncated, extra bytes, a count
+// that is no number or runs past the end).
+bool DecodeResultMessage(std::string_view bytes, ResultMessage& message);
+
+}  // namespace kova::recognizer

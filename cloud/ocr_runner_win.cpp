@@ -191,14 +191,28 @@ void LogLocalFailure(const std::wstring& path, LocalFailure failure) {
     const wchar_t* why = nullptr;
     switch (failure) {
     case LocalFailure::PictureUnreadable: why = L"the picture could not be read"; break;
+    case LocalFailure::NotConverted: why = L"the picture could not be converted"; break;
     case LocalFailure::NoAnsiFolder: why = L"no folder the recognizer can open (names outside the code page)"; break;
     case LocalFailure::PictureNotWritten: why = L"the prepared picture could not be written"; break;
     case LocalFailure::NotStarted: why = L"the recognizer could not be started"; break;
     case LocalFailure::Overran: why = L"the recognizer ran too long and was ended"; break;
-    case LocalFailure::ClipboardBusy: why = L"another program held the clipboard"; break;
     default: return;  // not installed, or no text in the picture
     }
     WriteLog(L"Local recognition of %ls failed: %ls", path.c_str(), why);
+}
+
+std::wstring NameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The message for a file the picture reader refuses, naming the picture.
+const wchar_t* UnreadableKey(LocalRecognizerBridge::Unreadable reason) {
+    switch (reason) {
+    case LocalRecognizerBridge::Unreadable::CannotOpen: return L"PictureCannotOpen";
+    case LocalRecognizerBridge::Unreadable::Damaged: return L"PictureDamaged";
+    default: return L"PictureNotAPicture";
+    }
 }
 }  // namespace
 #endif
@@ -236,6 +250,16 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrReque
                 return result;
             }
             LogLocalFailure(path, bridge->lastFailure());
+            if (bridge->lastFailure() == LocalFailure::PictureUnreadable) {
+                // Not a picture, or a broken one: named to the user, never
+                // uploaded, and the rest of the batch goes on.
+                if (!cancelled_)
+                    ShowMessageFormatted(UnreadableKey(bridge->unreadableReason()), NameOf(path).c_str(),
+                                         resultWindow, 16);
+                auto result = std::make_unique<OcrResult>();
+                result->requestType = GeneralText;
+                return result;
+            }
 #else
             DebugTrace(L"Local recognizer not built in; general text goes to the service\n");
 #endif

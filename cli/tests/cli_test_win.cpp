@@ -523,3 +523,32 @@ TEST_F(CliTest, BuiltInAccountIsNeverSentToAnotherHost) {
               "client_id=double-key&client_secret=double-secret&grant_type=client_credentials&");
     EXPECT_FALSE(sentAnywhere("built-in-test"));
 }
+
+TEST_F(CliTest, FileThatIsNoPictureIsNamedNeverUploadedAndTheBatchGoesOn) {
+    // The local road with the service within reach: a file the picture
+    // reader refuses goes nowhere, and the picture after it is still read.
+    std::wstring good = profile.path(L"hello.bmp");
+    ASSERT_TRUE(DrawTextPicture(good, L"HELLO 2026"));
+    const std::string bmp = testing_support::ReadFileBytes(good);
+    ASSERT_GT(bmp.size(), 1000u);
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+        const char* key;
+    } cases[] = {
+        {L"random.png", "\x13\x37 these bytes are no picture", "PictureNotAPicture"},
+        {L"empty.jpg", "", "PictureNotAPicture"},
+        {L"cut.bmp", bmp.substr(0, 60), "PictureDamaged"},  // a whole header, rows missing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key);
+        service_double::Reset();
+        CliRun run = RunCli({Picture(c.name, c.bytes), good});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{c.key}) << run.err;
+        const std::wstring wide(c.name);
+        EXPECT_NE(run.err.find(std::string(wide.begin(), wide.end())), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("HELLO"), std::string::npos) << run.out;
+        EXPECT_EQ(service_double::Requests().size(), 0u) << "the file went to the service";
+    }
+}

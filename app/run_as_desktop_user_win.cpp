@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "diagnostics.h"
 #include "startup.h"
 
@@ -81,5 +83,35 @@ bool RunAsDesktopUser(const wchar_t* programPath) {
     if (primaryToken) CloseHandle(primaryToken);
     if (shellToken) CloseHandle(shellToken);
     if (process) CloseHandle(process);
+    return started;
+}
+
+bool RunWithLimitedToken(const wchar_t* programPath) {
+    HANDLE own = nullptr, primary = nullptr;
+    TOKEN_LINKED_TOKEN linked = {};
+    DWORD size = 0;
+    bool started = false;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own) &&
+        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size) && linked.LinkedToken &&
+        // A primary token is needed; where the system hands out only one to
+        // identify with, this fails and nothing starts.
+        DuplicateTokenEx(linked.LinkedToken, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY, nullptr,
+                         SecurityImpersonation, TokenPrimary, &primary)) {
+        std::wstring command = L"\"" + std::wstring(programPath) + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info = {};
+        started = CreateProcessAsUserW(primary, programPath, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       nullptr, &startup, &info) != FALSE;
+        if (started) {
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        } else {
+            DebugTrace(L"CreateProcessAsUserW failed:  %d\n", int(GetLastError()));
+        }
+    }
+    if (primary) CloseHandle(primary);
+    if (linked.LinkedToken) CloseHandle(linked.LinkedToken);
+    if (own) CloseHandle(own);
     return started;
 }

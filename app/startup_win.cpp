@@ -76,11 +76,11 @@ bool RunsElevated() {
 
 void Install() {
     std::wstring program = ProgramFilePath();
-    // The installer runs elevated and the program it starts must not: when
-    // the desktop user's rights cannot be had, nothing is started and the
-    // user starts the program.
+    // The installer runs elevated and the program it starts must not: as the
+    // desktop user, else with this user's limited token; when neither can be
+    // had, nothing is started and the user starts the program.
     if (RunsElevated()) {
-        if (!RunAsDesktopUser(program.c_str()))
+        if (!RunAsDesktopUser(program.c_str()) && !RunWithLimitedToken(program.c_str()))
             DebugTrace(L"Not started after the installation: the desktop user's rights could not be had\n");
         return;
     }

@@ -22,7 +22,7 @@ void PlugInUpdateService() {
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     config.programVersion = update::FileVersion(program);
     config.installerTrusted = [publisher = Environment().installerPublisher](const std::wstring& file) {
-        return update::InstallerSignedBy(file, publisher);
+        return update::InstallerTrust(file, publisher);
     };
     config.installerVersion = update::FileVersion;
     config.startInstaller = update::StartInstallerSilently;

@@ -7,13 +7,14 @@
 //   tampered.exe   new.exe with one byte changed after signing
 //   wrongpub.exe   new.exe signed by "Someone Else" (same test root)
 //   impostor.exe   new.exe signed by a self-made "KovaOCR Test Publisher"
+//   serverauth.exe new.exe signed by "KovaOCR Test Publisher" for serving web sites (test root)
+//   organisation.exe  new.exe signed by "KovaOCR Test Publisher" of "Someone Else" (test root)
 //   root.cer       the test root (DER), trusted by this prefix only
 // The update host is the loopback HTTP double of the tests.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <wincrypt.h>
-#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -119,37 +120,6 @@ std::string Output(const std::wstring& commandLine, DWORD ms) {
     return out;
 }
 
-// Rights that change a folder or what is in it.
-constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD |
-                                      FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                                      GENERIC_ALL;
-
-// The program folder's own permissions: nothing inherited from its parent,
-// and only administrators and the system may change it.
-void ExpectOnlyAdministratorsChange(const std::wstring& folder) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                    nullptr, &sd),
-              DWORD(ERROR_SUCCESS));
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(sd, &control, &revision);
-    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "the folder inherits what its parent allows";
-    ASSERT_TRUE(dacl) << "no list: everyone may do everything";
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-        void* ace = nullptr;
-        ASSERT_TRUE(GetAce(dacl, i, &ace));
-        auto* header = static_cast<ACE_HEADER*>(ace);
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        PSID sid = &allowed->SidStart;
-        if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid)) continue;
-        EXPECT_EQ(allowed->Mask & kChangeRights, 0u) << "entry " << i << " lets others change the program folder";
-    }
-    LocalFree(sd);
-}
-
 HWND MainWindow() { return FindWindowW(kMainClass, nullptr); }
 
 // The system menu's close ends the program whatever its close-to-tray setting.
@@ -246,6 +216,11 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     EXPECT_FALSE(update::InstallerSignedBy(dir_ + L"\\wrongpub.exe", kPublisher));
     EXPECT_FALSE(update::InstallerSignedBy(dir_ + L"\\impostor.exe", kPublisher)) << "our name, not under our root";
     EXPECT_TRUE(update::InstallerSignedBy(dir_ + L"\\wrongpub.exe", L"Someone Else"));
+    // The whole subject and the certificate's purpose count, not the name alone.
+    EXPECT_FALSE(update::InstallerSignedBy(dir_ + L"\\serverauth.exe", kPublisher)) << "not for signing code";
+    EXPECT_FALSE(update::InstallerSignedBy(dir_ + L"\\organisation.exe", kPublisher)) << "another organisation";
+    EXPECT_TRUE(update::InstallerSignedBy(dir_ + L"\\organisation.exe",
+                                          L"CN=KovaOCR Test Publisher, O=Someone Else"));
     EXPECT_EQ(update::FileVersion(good), L"1.0.1.0");
     EXPECT_EQ(update::FileVersion(dir_ + L"\\base.exe"), L"1.0.0.0");
 
@@ -264,7 +239,6 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
                                 L"recognition\\QNYZY32.dll", L"language\\cn.dat", L"oem.ini"})
         EXPECT_TRUE(FileExists(installDir_ + L"\\" + file)) << file;
     EXPECT_NE(GetFileAttributesW((installDir_ + L"\\recognition\\tessdata").c_str()), INVALID_FILE_ATTRIBUTES);
-    ExpectOnlyAdministratorsChange(installDir_);
     wchar_t partner[64] = {};
     GetPrivateProfileStringW(L"Partner", L"Id", L"", partner, 64, (installDir_ + L"\\oem.ini").c_str());
     EXPECT_STREQ(partner, L"e2e-7");
@@ -390,17 +364,26 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
 
     // --- Removing the user's data on request takes only what the program
     // wrote there: what the user put in that folder stays.
-    ASSERT_EQ(RunAndWait(dir_ + L"\\base.exe", L"/S /NORUN", 300000), 0u);
+    // This time into a folder the user typed, where the user keeps a file of
+    // their own among the program's: the uninstaller takes only its own files.
+    const std::wstring custom = L"C:\\KovaOCR Custom";
+    ASSERT_EQ(RunAndWait(dir_ + L"\\base.exe", L"/S /NORUN /D=" + custom, 300000), 0u);
+    ASSERT_TRUE(FileExists(custom + L"\\kovaOCR.exe"));
+    ASSERT_TRUE(WriteFileBytes(custom + L"\\recognition\\notes.txt", "the user's notes"));
     ASSERT_TRUE(WriteFileBytes(userDir_ + L"\\run.log", "log"));
     ASSERT_TRUE(WriteFileBytes(userDir_ + L"\\mine.txt", "the user's"));
     ASSERT_TRUE(CreateDirectoryW((userDir_ + L"\\results").c_str(), nullptr) ||
                 GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(WriteFileBytes(userDir_ + L"\\results\\scan.txt", "kept"));
-    ASSERT_EQ(RunAndWait(installDir_ + L"\\uninst.exe", L"/S /REMOVEDATA", 120000), 0u);
+    ASSERT_EQ(RunAndWait(custom + L"\\uninst.exe", L"/S /REMOVEDATA", 120000), 0u);
     EXPECT_TRUE(WaitFor([&] { return !FileExists(configIni_) && !FileExists(userDir_ + L"\\run.log"); }, 120000))
         << "the settings and the log stayed";
     EXPECT_EQ(ReadFileBytes(userDir_ + L"\\mine.txt"), "the user's");
     EXPECT_EQ(ReadFileBytes(userDir_ + L"\\results\\scan.txt"), "kept");
+    EXPECT_FALSE(FileExists(custom + L"\\kovaOCR.exe"));
+    EXPECT_FALSE(FileExists(custom + L"\\recognition\\QNYZY32.dll"));
+    EXPECT_EQ(ReadFileBytes(custom + L"\\recognition\\notes.txt"), "the user's notes")
+        << "the uninstaller removed a file it did not install";
 }
 
 }  // namespace

@@ -5,8 +5,15 @@
 
 namespace update {
 
-// Its Authenticode signature verifies, the signer's certificate chains to a
-// root this machine trusts, and the signer is the expected publisher.
+enum class Trust {
+    Trusted,
+    Refused,
+    Undecided,  // for a cause that may pass (the revocation lists could not be had)
+};
+// Its Authenticode signature verifies, the signer's certificate is for
+// signing code and chains, valid now, to a root this machine trusts, and its
+// whole subject is the expected publisher (see SubjectIsPublisher).
+Trust InstallerTrust(const std::wstring& file, const std::wstring& publisher);
 bool InstallerSignedBy(const std::wstring& file, const std::wstring& publisher);
 
 // A program file's own version ("a.b.c.d" from its fixed version record);

@@ -94,4 +94,22 @@ std::string BracedBody(std::string_view answer) {
     return std::string(body.substr(open, close - open + 1));
 }
 
+std::wstring SubjectText(const std::vector<SubjectAttribute>& mostSpecificFirst) {
+    std::wstring text;
+    for (const SubjectAttribute& a : mostSpecificFirst) {
+        if (a.name.empty() || a.value.find_first_of(std::wstring_view(L"\0,", 2)) != std::wstring::npos) return {};
+        if (!text.empty()) text += L", ";
+        text += a.name + L"=" + a.value;
+    }
+    return text;
+}
+
+bool SubjectIsPublisher(const std::vector<SubjectAttribute>& mostSpecificFirst, std::wstring_view publisher) {
+    if (publisher.empty()) return false;
+    const std::wstring subject = SubjectText(mostSpecificFirst);
+    if (subject.empty()) return false;
+    if (publisher.find(L'=') == std::wstring_view::npos) return subject == L"CN=" + std::wstring(publisher);
+    return subject == publisher;
+}
+
 }  // namespace update

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace update {
 
@@ -42,6 +43,22 @@ struct WaitingFacts {
     std::wstring programVersion;     // the running program's file version
 };
 WaitingInstaller JudgeWaitingInstaller(const WaitingFacts& facts);
+
+// One attribute of a certificate's subject, as decoded: its short name
+// ("CN", "O", "C", ...; the dotted object identifier for others) and its
+// value with every character it holds, NULs included.
+struct SubjectAttribute {
+    std::wstring name;
+    std::wstring value;
+};
+// The subject in the form the publisher setting uses: attributes from the
+// most specific on ("CN=Name, O=Organisation, C=CN"), joined by ", ".
+// Empty when a value holds a NUL (a name built to read as another) or a
+// comma, which would make two subjects read alike.
+std::wstring SubjectText(const std::vector<SubjectAttribute>& mostSpecificFirst);
+// Whether the signer's subject is the expected publisher: the whole subject,
+// not one name in it. A setting without "=" names the subject "CN=<setting>".
+bool SubjectIsPublisher(const std::vector<SubjectAttribute>& mostSpecificFirst, std::wstring_view publisher);
 
 // "http://host[:port]/path" into its host (with the port, if any) and path;
 // false when it is not such a URL or a part is longer than 260 characters.

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "installer_trust.h"
+
 namespace update {
 
 // How long and how much one download may take.
@@ -28,8 +30,8 @@ struct UpdateConfig {
     HKEY userRoot = HKEY_CURRENT_USER;
     std::wstring userKey = L"Software\\KovaOCR";  // "UpdateDay", "SendInstallMessage"
     // Whether a downloaded installer may be offered: its signature verifies
-    // and names the expected publisher.
-    std::function<bool(const std::wstring& file)> installerTrusted;
+    // and names the expected publisher (Undecided: for now it cannot be told).
+    std::function<Trust(const std::wstring& file)> installerTrusted;
     // The installer's own file version ("a.b.c.d"), empty when it has none.
     std::function<std::wstring(const std::wstring& file)> installerVersion;
     // Starts the installer silently; whether it started.
@@ -92,8 +94,10 @@ private:
     enum class Download { Failed, Refused, Ready };
     Download DownloadInstaller(const std::wstring& published);
     void DiscardInstaller();
-    // Whether the file at InstallerPath is a trusted, newer installer.
+    // Whether the file at InstallerPath is a trusted, newer installer; the
+    // trust found is kept in lastTrust_.
     bool InstallerOfferable();
+    Trust lastTrust_ = Trust::Refused;
     void AddBalloon();
     void RemoveBalloon();
 

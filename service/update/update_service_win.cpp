@@ -142,7 +142,8 @@ bool CUpdate::InstallerOfferable() {
     facts.fileExists = FileExists(installer);
     if (!facts.fileExists) return false;
     facts.flagged = GetPrivateProfileIntW(L"Main", L"HasNewInstaller", 0, config_.configIni.c_str()) != 0;
-    facts.trusted = config_.installerTrusted && config_.installerTrusted(installer);
+    lastTrust_ = config_.installerTrusted ? config_.installerTrusted(installer) : Trust::Refused;
+    facts.trusted = lastTrust_ == Trust::Trusted;
     if (config_.installerVersion) facts.installerVersion = config_.installerVersion(installer);
     facts.installedVersion = config_.installedVersion;
     facts.programVersion = config_.programVersion;
@@ -253,6 +254,12 @@ CUpdate::Download CUpdate::DownloadInstaller(const std::wstring& published) {
         return Download::Failed;
     WritePrivateProfileStringW(L"Main", L"HasNewInstaller", L"1", config_.configIni.c_str());
     if (!InstallerPending()) {  // deletes it and clears the flag
+        if (lastTrust_ == Trust::Undecided) {
+            // Not a refusal: tried again at the next check.
+            WriteLog(L"Downloaded installer %ls could not be checked now (revocation lists unavailable)",
+                     published.c_str());
+            return Download::Failed;
+        }
         WritePrivateProfileStringW(L"Main", L"RefusedVersion", published.c_str(), config_.configIni.c_str());
         WriteLog(L"Downloaded installer %ls refused (signature, publisher or version)", published.c_str());
         return Download::Refused;

@@ -105,3 +105,32 @@ TEST(UpdateRules, UrlsAndRawAnswers) {
     EXPECT_EQ(BracedBody("HTTP/1.1 200 OK\r\n\r\n{open"), "");
     EXPECT_EQ(BracedBody("no head {x}"), "");
 }
+
+TEST(InstallerPublisher, WholeSubjectMustBeThePublishers) {
+    using Subject = std::vector<SubjectAttribute>;
+    const Subject plain{{L"CN", L"KovaOCR"}};
+    const Subject organised{{L"CN", L"KovaOCR"}, {L"O", L"Kova Ltd"}, {L"C", L"CN"}};
+    const Subject other{{L"CN", L"KovaOCR"}, {L"O", L"Someone Else"}};
+    const Subject nul{{L"CN", std::wstring(L"KovaOCR\0.evil.example", 21)}};
+    const Subject comma{{L"CN", L"KovaOCR, O=Kova Ltd"}};
+    struct Case {
+        const char* what;
+        const Subject& subject;
+        const wchar_t* publisher;
+        bool accepted;
+    } cases[] = {
+        {"the name alone, as set before", plain, L"KovaOCR", true},
+        {"the name alone as a subject", plain, L"CN=KovaOCR", true},
+        {"the whole subject", organised, L"CN=KovaOCR, O=Kova Ltd, C=CN", true},
+        {"the name of another organisation's certificate", other, L"KovaOCR", false},
+        {"another organisation", other, L"CN=KovaOCR, O=Kova Ltd", false},
+        {"part of the subject", organised, L"CN=KovaOCR, O=Kova Ltd", false},
+        {"the name with an embedded NUL", nul, L"KovaOCR", false},
+        {"a value that reads as two attributes", comma, L"CN=KovaOCR, O=Kova Ltd", false},
+        {"no publisher set", plain, L"", false},
+        {"case differs", plain, L"kovaocr", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SubjectIsPublisher(c.subject, c.publisher), c.accepted) << c.what;
+    EXPECT_EQ(SubjectText(organised), L"CN=KovaOCR, O=Kova Ltd, C=CN");
+    EXPECT_EQ(SubjectText(nul), L"");
+}

@@ -27,7 +27,9 @@ protected:
         config_.installedVersion = L"2.0.0";
         config_.programVersion = L"2.0.0.0";
         config_.userKey = profile_.registryKey();
-        config_.installerTrusted = [this](const std::wstring& file) { return trusted_ && FileExists(file); };
+        config_.installerTrusted = [this](const std::wstring& file) {
+            return FileExists(file) ? trust_ : Trust::Refused;
+        };
         config_.installerVersion = [this](const std::wstring&) { return installerFileVersion_; };
         config_.startInstaller = [this](const std::wstring& file) {
             started_.push_back(file);
@@ -71,7 +73,7 @@ protected:
     TestProfile profile_;
     HttpDouble host_;
     UpdateConfig config_;
-    bool trusted_ = true;
+    Trust trust_ = Trust::Trusted;
     std::wstring installerFileVersion_ = L"2.0.10.0";
     int today_ = 15;
     int answer_ = IDNO;
@@ -149,7 +151,7 @@ TEST_F(UpdateServiceTest, RefusedInstallerIsNeitherKeptNorFetchedDailyButTheMenu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        trusted_ = c.trusted;
+        trust_ = c.trusted ? Trust::Trusted : Trust::Refused;
         installerFileVersion_ = c.fileVersion;
         WritePrivateProfileStringW(L"Main", L"RefusedVersion", nullptr, config_.configIni.c_str());
         reports_.clear();
@@ -181,7 +183,7 @@ TEST_F(UpdateServiceTest, RefusedInstallerIsNeitherKeptNorFetchedDailyButTheMenu
         EXPECT_TRUE(started_.empty());
     }
     // A newer version is fetched again, and once accepted the refusal is forgotten.
-    trusted_ = true;
+    trust_ = Trust::Trusted;
     installerFileVersion_ = L"2.0.2.0";
     host_.Script({{200, "version=2.0.2"}, {200, installer_}});
     CUpdate u;
@@ -189,6 +191,28 @@ TEST_F(UpdateServiceTest, RefusedInstallerIsNeitherKeptNorFetchedDailyButTheMenu
     RunAutomatic(u);
     EXPECT_EQ(HasNewInstaller(), 1);
     EXPECT_EQ(RefusedVersion(), L"");
+}
+
+TEST_F(UpdateServiceTest, InstallerThatCannotBeCheckedNowIsTriedAgainLater) {
+    // The revocation lists cannot be had: no refusal is remembered, and the
+    // next daily check fetches the installer again.
+    trust_ = Trust::Undecided;
+    CUpdate u;
+    u.Configure(config_);
+    host_.Script({{200, "version=2.0.1"}, {200, installer_}});
+    RunAutomatic(u);
+    EXPECT_FALSE(FileExists(u.InstallerPath()));
+    EXPECT_EQ(RefusedVersion(), L"");
+    host_.Script({{200, "version=2.0.1"}, {200, installer_}});
+    RunManual(u);
+    EXPECT_EQ(prompts_, std::vector<std::wstring>{L"UpdateFail"}) << "told as a refusal";
+
+    trust_ = Trust::Trusted;
+    host_.Script({{200, "version=2.0.1"}, {200, installer_}});
+    size_t before = host_.Requests().size();
+    RunAutomatic(u);
+    EXPECT_EQ(host_.Requests().size() - before, 2u) << "not fetched again";
+    EXPECT_EQ(HasNewInstaller(), 1);
 }
 
 TEST_F(UpdateServiceTest, WaitingInstallerIsOfferedOnceAndGoesOnceInstalled) {
@@ -221,7 +245,7 @@ TEST_F(UpdateServiceTest, WaitingInstallerIsOfferedOnceAndGoesOnceInstalled) {
 
     // An installer that stops verifying (replaced on disk) is dropped too.
     PlaceWaitingInstaller(u);
-    trusted_ = false;
+    trust_ = Trust::Refused;
     EXPECT_FALSE(u.InstallerPending());
     EXPECT_FALSE(FileExists(u.InstallerPath()));
     EXPECT_EQ(HasNewInstaller(), 0);

@@ -50,7 +50,11 @@ void CCopyingHintDlg::OnClick(TNotifyUI& msg) {
 }
 
 void CAboutDlg::OnWindowInit() {
-    if (CControlUI* version = Find(L"LabelVersion")) version->SetText(ReadInstalledVersion());
+    // The version the installer recorded; a program run where no installer
+    // put it (a copied folder, a build) shows the version it was built as.
+    const std::wstring installed = ReadInstalledVersion();
+    if (CControlUI* version = Find(L"LabelVersion"))
+        version->SetText(installed.empty() ? KOVA_PROGRAM_VERSION : installed.c_str());
 }
 
 void CAboutDlg::OnClick(TNotifyUI& msg) {

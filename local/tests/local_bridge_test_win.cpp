@@ -309,6 +309,9 @@ TEST_F(BridgeTest, BlocksFromTheRecognizer) {
         {L"nul", false, L"untouched", LocalFailure::NoText},          // a block starting with NUL is no result
         {L"silent", false, L"untouched", LocalFailure::NoText},       // no block at all
         {L"foreign:别人的", false, L"untouched", LocalFailure::NoText},  // a block for another picture
+        // Anyone can put a block naming this picture on the clipboard: only
+        // what comes through the recognizer's own pipe counts.
+        {L"forge:伪造的结果", false, L"untouched", LocalFailure::NoText},
         {L"中文 OK\r\n", true, L"中文 OK\r\n", LocalFailure::None},      // code page 936 → UTF-16
     };
     for (const Case& c : cases) {
@@ -480,17 +483,6 @@ TEST_F(BridgeTest, WhatTheUserCopiesMeanwhileIsKept) {
     EXPECT_EQ(text, L"read meanwhile");
     EXPECT_EQ(ClipboardBytes(CF_TEXT).substr(0, 3), "new");
     EXPECT_FALSE(IsClipboardFormatAvailable(UserFormat()));
-}
-
-TEST_F(BridgeTest, ClipboardBlockOfAnotherProgramIsNeverTaken) {
-    // Anyone can put a block naming this picture on the clipboard: only what
-    // comes through the recognizer's own pipe counts.
-    UseFakeRecognizer(L"forge:伪造的结果");
-    LocalRecognizerBridge bridge;
-    std::wstring text = L"untouched";
-    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
-    EXPECT_EQ(text, L"untouched");
-    EXPECT_EQ(bridge.lastFailure(), LocalFailure::NoText);
 }
 
 TEST_F(BridgeTest, ClipboardHeldByAnotherProgramThroughoutDoesNotMatter) {

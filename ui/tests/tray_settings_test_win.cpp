@@ -149,9 +149,10 @@ TEST_F(TraySettingsTest, TrayIconIsAddedAgainWhenTheTaskbarComesBack) {
 
 TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
     Window w;
-    std::wstring site;
+    std::wstring site, version;
     auto shown = WhenDialogAppears([&](CSmallDialog& d) {
         site = d.Find(L"buttonSite")->GetText();
+        version = d.Find(L"LabelVersion")->GetText();
         ASSERT_TRUE(d.Find(L"buttonSite")->Activate());
         ASSERT_TRUE(d.Find(L"btnClose")->Activate());
     });
@@ -160,6 +161,8 @@ TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
     ASSERT_TRUE(*shown);
     ASSERT_EQ(ShellCalls().size(), 1u);
     EXPECT_EQ(ShellCalls()[0].file, site);
+    // Nothing installed here: the version the program was built as.
+    EXPECT_EQ(version, KOVA_PROGRAM_VERSION);
 }
 
 TEST_F(TraySettingsTest, AboutOpensTheThirdPartyNoticesBesideTheProgram) {

@@ -54,11 +54,6 @@ OcrServiceClient::OcrServiceClient(std::string appId, std::string apiKey_, std::
     InitCurlOnce();
 }
 
-bool OcrServiceClient::Parse(const std::string& body, Json::Value& doc, std::string& errors) {
-    std::unique_ptr<Json::CharReader> reader(readerFactory.newCharReader());
-    return reader->parse(body.data(), body.data() + body.size(), &doc, &errors);
-}
-
 Json::Value OcrServiceClient::CallEndpoint(const std::string& path, const std::string& picture,
                                            const RequestOptions& options, const char* cardSide) {
     if (!PictureFitsUpload(picture.size())) return PictureTooLargeDocument();
@@ -88,7 +83,7 @@ Json::Value OcrServiceClient::Request(const std::string& address, const RequestO
     // a proxy's error page or any other body is a failure of its own.
     Json::Value body;
     std::string errors;
-    bool parsed = Parse(t.body, body, errors);
+    bool parsed = ParseAnswerBody(t.body, body, errors);
     Json::Value doc = AnswerDocument(t.status, parsed, std::move(body), errors);
 
     int64_t errorCode = doc.isObject() ? ReadServiceInteger(doc.get("error_code", Json::Value())) : 0;
@@ -117,7 +112,7 @@ bool OcrServiceClient::GetAccessToken(std::string& token, Json::Value& failure) 
     }
     Json::Value doc;
     std::string errors;
-    Parse(t.body, doc, errors);
+    ParseAnswerBody(t.body, doc, errors);
     Json::Value value = doc.isObject() ? doc["access_token"] : Json::Value();
     if (!value.isString() || value.asString().empty()) {
         failure = TokenAnswerFailure(t.status, doc, apiKey.empty() || secretKey.empty());

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "request_types.h"
@@ -54,7 +53,6 @@ public:
 
 private:
     Transfer Perform(const std::string& url, const std::string* postBody, const RequestOptions& headers);
-    bool Parse(const std::string& body, Json::Value& doc, std::string& errors);
     bool Cancelled() const { return cancelFlag && cancelFlag->load(); }
 
     std::string serviceAppId;
@@ -64,7 +62,6 @@ private:
     bool verboseTransfer = false;
     int32_t connectTimeoutMs = 60000;
     int32_t timeoutMs = 60000;
-    Json::CharReaderBuilder readerFactory;
     std::string accessToken;
     ServiceConnection connection;
     const std::atomic<bool>* cancelFlag = nullptr;

@@ -1,7 +1,10 @@
 #include "service_documents.h"
 
+#include <json/reader.h>
+
 #include <cmath>
 #include <limits>
+#include <memory>
 
 Json::Value TransportFailureDocument(int code) {
     Json::Value doc(Json::objectValue);
@@ -32,6 +35,18 @@ Json::Value HostCredentialsMissingDocument(const std::string& host) {
     Json::Value doc = TokenFailureDocument("no account for this host", true);
     doc["service_host"] = host;
     return doc;
+}
+
+bool ParseAnswerBody(const std::string& body, Json::Value& doc, std::string& errors) {
+    static const Json::CharReaderBuilder factory;
+    std::unique_ptr<Json::CharReader> reader(factory.newCharReader());
+    try {
+        return reader->parse(body.data(), body.data() + body.size(), &doc, &errors);
+    } catch (const Json::Exception& e) {
+        doc = Json::Value();
+        errors = e.what();
+        return false;
+    }
 }
 
 Json::Value PictureTooLargeDocument() {

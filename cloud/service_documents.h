@@ -40,6 +40,11 @@ Json::Value PictureTooLargeDocument();
 // Whether a picture of this many bytes may be sent at all.
 inline bool PictureFitsUpload(uint64_t bytes) { return bytes <= kMaxUploadPictureBytes; }
 
+// Parses an answer body with the reader's default settings. False, with the
+// reader's description in errors, for a body that is not JSON, including one
+// nested deeper than the reader goes (which it reports by throwing).
+bool ParseAnswerBody(const std::string& body, Json::Value& doc, std::string& errors);
+
 // The document for an HTTP answer: the parsed body when it is a JSON object
 // and either the status is 2xx or the body carries a service "error_code";
 // otherwise the failure document for the status or the unreadable body.

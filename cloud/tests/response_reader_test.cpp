@@ -335,3 +335,27 @@ TEST(ReadServiceAnswer, LogIdBeyondTheSignedRangeKeepsTheAnswer) {
     EXPECT_EQ(r.result->logId, -1);
     EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"x"});
 }
+
+TEST(ParseAnswerBody, BodiesThatAreNoJsonAreRefusedWithoutThrowing) {
+    struct Case {
+        const char* what;
+        std::string body;
+        bool parsed;
+    } cases[] = {
+        {"an answer", R"({"words_result":[{"words":"x"}]})", true},
+        {"nested deeper than the reader goes", std::string(5000, '[') + std::string(5000, ']'), false},
+        {"nested in an object", "{\"a\":" + std::string(2000, '[') + "}", false},
+        {"a proxy's page", "<html>login</html>", false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        Json::Value doc(Json::objectValue);
+        std::string errors;
+        bool parsed = false;
+        EXPECT_NO_THROW(parsed = ParseAnswerBody(c.body, doc, errors)) << c.what;
+        EXPECT_EQ(parsed, c.parsed) << c.what;
+        if (!c.parsed) {
+            EXPECT_FALSE(errors.empty()) << c.what;
+        }
+    }
+}

@@ -12,6 +12,7 @@
 
 #include "response_reader.h"
 #include "result_text.h"
+#include "service_documents.h"
 
 namespace {
 
@@ -40,11 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool useHighQuality = data[1] & 1;
     const char* body = reinterpret_cast<const char*>(data + 2);
 
-    static const Json::CharReaderBuilder factory;
-    std::unique_ptr<Json::CharReader> reader(factory.newCharReader());
     Json::Value answer;
     std::string errors;
-    reader->parse(body, body + (size - 2), &answer, &errors);
+    ParseAnswerBody(std::string(body, size - 2), answer, errors);
 
     AnswerReading reading = ReadServiceAnswer(answer, pictureType, runType, useHighQuality, Lookup);
     // An answer gives a result or a message, never both.

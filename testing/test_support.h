@@ -19,12 +19,16 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
 // Recognised text against its ground truth: UTF-8 of a truth file widened;
-// white space out and full-width ASCII forms as their plain forms (the
-// result block folds them, a ground truth is as the picture shows it); the
-// edit distance in characters.
+// white space and the table layout's box-drawn frame out, full-width ASCII
+// forms (the result block folds them, a ground truth is as the picture shows
+// it), typographic quotes and dashes as their plain forms; the edit distance
+// in characters.
 std::wstring Utf8ToWide(const std::string& bytes);
 std::wstring ComparableText(const std::wstring& text);
 size_t EditDistance(const std::wstring& a, const std::wstring& b);
+// Characters read wrong, left out or added: the edit distance between the
+// comparable forms of a ground truth and a reading, as the benchmark counts.
+size_t CharacterErrors(const std::wstring& truth, const std::wstring& read);
 
 // Starts a program and waits for it; returns its exit code, or -1 when it
 // could not be started or did not end within timeoutMs.

@@ -41,13 +41,32 @@ std::wstring Utf8ToWide(const std::string& bytes) {
     return out;
 }
 
+namespace {
+
+// Typographic quotes and dashes as their plain forms.
+wchar_t PlainPunctuation(wchar_t c) {
+    switch (c) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: return L'\'';
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x00AB: case 0x00BB: return L'"';
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return L'-';
+    default: return c;
+    }
+}
+
+}  // namespace
+
 std::wstring ComparableText(const std::wstring& text) {
     std::wstring out;
     for (wchar_t c : text) {
         if (c == L' ' || c == L'\r' || c == L'\n' || c == L'\t' || c == 0x3000) continue;
-        out += c >= 0xFF01 && c <= 0xFF5E ? wchar_t(c - 0xFEE0) : c;
+        if (c >= 0x2500 && c <= 0x257F) continue;  // the frame the table layout draws around cells
+        out += c >= 0xFF01 && c <= 0xFF5E ? wchar_t(c - 0xFEE0) : PlainPunctuation(c);
     }
     return out;
+}
+
+size_t CharacterErrors(const std::wstring& truth, const std::wstring& read) {
+    return EditDistance(ComparableText(truth), ComparableText(read));
 }
 
 size_t EditDistance(const std::wstring& a, const std::wstring& b) {

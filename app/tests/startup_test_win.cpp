@@ -46,16 +46,26 @@ bool ProcessElevated(DWORD pid) {
 class Started {
 public:
     // With a token: the process runs with it (CreateProcessAsUser).
+    // It runs in a job of its own, which counts every process it starts.
     explicit Started(const std::wstring& program, const std::wstring& arguments, HANDLE token = nullptr) {
         std::wstring command = L"\"" + program + L"\" " + arguments;
         STARTUPINFOW si = {};
         si.cb = sizeof si;
         if (token)
-            CreateProcessAsUserW(token, nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+            CreateProcessAsUserW(token, nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                 nullptr, &si, &pi_);
         else
-            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                           &pi_);
+        job_ = CreateJobObjectW(nullptr, nullptr);
+        if (pi_.hProcess && job_ && !AssignProcessToJobObject(job_, pi_.hProcess)) {
+            CloseHandle(job_);
+            job_ = nullptr;
+        }
+        if (pi_.hThread) ResumeThread(pi_.hThread);
     }
     ~Started() {
+        if (job_) CloseHandle(job_);
         if (pi_.hProcess) {
             if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
             CloseHandle(pi_.hProcess);
@@ -63,6 +73,15 @@ public:
         }
     }
     bool running() const { return pi_.hProcess != nullptr; }
+    // True once its start-up is over and it waits for input.
+    bool idle(DWORD ms = 30000) const { return WaitForInputIdle(pi_.hProcess, ms) == 0; }
+    // Processes that ran in its job, itself included; -1 when it has no job.
+    long processesInJob() const {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+        if (!job_ || !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+            return -1;
+        return long(info.TotalProcesses);
+    }
     // Exit code, or -1 when it did not end in time.
     int wait(DWORD ms = 30000) {
         DWORD code = DWORD(-1);
@@ -72,6 +91,7 @@ public:
 
 private:
     PROCESS_INFORMATION pi_ = {};
+    HANDLE job_ = nullptr;
 };
 
 int CountMainWindows() {
@@ -156,7 +176,7 @@ TEST_F(StartupTest, SecondStartOnlyShowsTheFirstWindow) {
     Started first(Program(), L"/autorun");
     HWND main = WaitForWindow(kMainWindowClass, nullptr);
     ASSERT_NE(main, nullptr);
-    Sleep(300);
+    ASSERT_TRUE(first.idle());
     EXPECT_FALSE(IsWindowVisible(main)) << "/autorun creates the window hidden";
     EXPECT_TRUE(IsCentred(main));
 
@@ -215,7 +235,8 @@ TEST_F(StartupTest, UninstallNeverStartsAnInstance) {
         SCOPED_TRACE(args);
         Started run(Program(), args);
         EXPECT_EQ(run.wait(), 0);
-        Sleep(1500);  // an instance started by mistake would show up by now
+        // It started nothing: no other instance, no elevated or limited copy.
+        EXPECT_EQ(run.processesInJob(), 1);
         EXPECT_EQ(CountMainWindows(), 0);
     }
 }

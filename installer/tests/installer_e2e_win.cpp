@@ -91,8 +91,9 @@ DWORD RunAndWait(const std::wstring& file, const std::wstring& parameters, DWORD
     return code;
 }
 
-// Standard output of a console program.
-std::string Output(const std::wstring& commandLine, DWORD ms) {
+// Standard output of a console program, and its exit status (-1: it did not end in time).
+std::string Output(const std::wstring& commandLine, DWORD ms, DWORD& exitCode) {
+    exitCode = DWORD(-1);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &inherit, 0)) return {};
@@ -111,7 +112,7 @@ std::string Output(const std::wstring& commandLine, DWORD ms) {
         char buffer[4096];
         DWORD n = 0;
         while (ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
-        WaitForSingleObject(pi.hProcess, ms);
+        if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &exitCode);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
@@ -186,21 +187,29 @@ protected:
 
     // Starts the installed program as the user would, with a daily check due.
     void StartProgram() {
+        checksDone_ = ChecksDone();
         RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\KovaOCR", L"UpdateDay");
         HANDLE p = Start(installDir_ + L"\\kovaOCR.exe", L"");
         ASSERT_TRUE(p);
         CloseHandle(p);
         ASSERT_TRUE(WaitFor([] { return MainWindow() != nullptr; }, 30000)) << "the program did not start";
     }
-    // Waits until the host has seen count requests in all and a moment more
-    // for the program to act on the last answer.
-    bool WaitForRequests(size_t count) {
-        bool seen = WaitFor([&] { return host_.Requests().size() >= count; }, 60000);
-        Sleep(3000);
-        return seen;
+    // Update checks the program has finished, as its log tells.
+    size_t ChecksDone() const {
+        const std::string log = ReadFileBytes(userDir_ + L"\\run.log");
+        size_t n = 0;
+        for (size_t at = log.find("Update check done"); at != std::string::npos; at = log.find("Update check done", at + 1))
+            ++n;
+        return n;
+    }
+    // Waits until the daily check of the last start has acted on its answers.
+    // It starts only once the start-up's offer, if any, was answered.
+    bool WaitForCheck() {
+        return WaitFor([&] { return ChecksDone() > checksDone_; }, 120000);
     }
 
     std::wstring dir_, installDir_, userDir_, configIni_, downloaded_;
+    size_t checksDone_ = 0;
     HttpDouble host_;
 };
 
@@ -245,12 +254,16 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     EXPECT_TRUE(FileExists(Folder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\KovaOCR文字识别.lnk"));
     EXPECT_TRUE(FileExists(Folder(CSIDL_COMMON_PROGRAMS) + L"\\KovaOCR文字识别\\KovaOCR文字识别.lnk"));
 
-    // The installed program recognises a sample picture without a network.
+    // The installed program recognises a sample picture locally: the cloud
+    // service of this run is a port where nothing answers.
     const std::wstring samples = Env(L"KOVA_E2E_SAMPLES");
-    if (!samples.empty()) {
-        std::string text = Output(L"\"" + installDir_ + L"\\kovaocr-cli.exe\" \"" + samples + L"\\page.png\"", 120000);
-        EXPECT_NE(text.find("本地识别说明"), std::string::npos) << text;
-    }
+    ASSERT_FALSE(samples.empty()) << "KOVA_E2E_SAMPLES names no samples folder";
+    DWORD status = 0;
+    const std::string text = Output(L"\"" + installDir_ + L"\\kovaocr-cli.exe\" --host 127.0.0.1:9 \"" + samples +
+                                        L"\\page.png\"",
+                                    120000, status);
+    EXPECT_EQ(status, 0u) << text;
+    EXPECT_NE(text.find("本地识别说明"), std::string::npos) << text;
 
     // The update host of the tests, over plain HTTP, and the test publisher.
     ASSERT_TRUE(CloseProgram());
@@ -278,7 +291,7 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
         host_.Script(replies);
         size_t before = host_.Requests().size();
         StartProgram();
-        EXPECT_TRUE(WaitForRequests(before + replies.size()));
+        EXPECT_TRUE(WaitForCheck());
         EXPECT_EQ(host_.Requests().size(), before + replies.size());
         // Checking a downloaded installer's signature takes a while.
         EXPECT_TRUE(WaitFor([&] { return RefusedVersion() == r.refused; }, 60000)) << RefusedVersion();
@@ -289,7 +302,7 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
         // The next start: no offer, the program runs.
         host_.Script({});
         StartProgram();
-        Sleep(3000);
+        EXPECT_TRUE(WaitForCheck()) << "something was offered";
         EXPECT_FALSE(VisibleDialog()) << "something was offered";
         EXPECT_TRUE(MainWindow());
         ASSERT_TRUE(CloseProgram());
@@ -300,7 +313,8 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     host_.Script({{200, "version=1.0.1\r\n"}, {200, newInstaller}});
     size_t before = host_.Requests().size();
     StartProgram();
-    ASSERT_TRUE(WaitForRequests(before + 2));
+    ASSERT_TRUE(WaitForCheck());
+    ASSERT_EQ(host_.Requests().size(), before + 2);
     ASSERT_TRUE(WaitFor([&] { return Setting(L"Main", L"HasNewInstaller") == 1; }, 30000));
     EXPECT_EQ(ReadFileBytes(downloaded_), newInstaller);
     ASSERT_TRUE(CloseProgram());
@@ -327,7 +341,8 @@ TEST_F(InstallerEndToEnd, InstallRefuseUpdateAndUninstall) {
     host_.Script({{200, "version=1.0.5"}, {200, ReadFileBytes(dir_ + L"\\base.exe")}});
     before = host_.Requests().size();
     StartProgram();
-    EXPECT_TRUE(WaitForRequests(before + 2));
+    EXPECT_TRUE(WaitForCheck());
+    EXPECT_EQ(host_.Requests().size(), before + 2);
     EXPECT_TRUE(WaitFor([&] { return RefusedVersion() == L"1.0.5"; }, 60000)) << RefusedVersion();
     EXPECT_FALSE(FileExists(downloaded_));
     EXPECT_EQ(Setting(L"Main", L"HasNewInstaller"), 0);

@@ -15,6 +15,9 @@
 //   arguments          answers its arguments after the picture but the pipe's, "-" when none
 //   size               answers the prepared bitmap's "WIDTHxHEIGHT\r\n"
 //   anything else      that text in the ANSI code page
+// With KOVA_FAKE_CHANNEL_NOTE naming a file, it first writes there its process
+// id, its result pipe's handle (hex) and its picture path, one per line, so
+// that a test can keep the pipe and answer through it after it was ended.
 #include <windows.h>
 
 #include <cstdint>
@@ -88,6 +91,14 @@ int main(int argc, char** argv) {
             g_channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[i] + 8, nullptr, 16)));
         else
             arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
+    }
+    char note[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("KOVA_FAKE_CHANNEL_NOTE", note, MAX_PATH)) {
+        if (FILE* file = std::fopen(note, "wb")) {
+            std::fprintf(file, "%lu\n%llx\n%s\n", GetCurrentProcessId(),
+                         static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(g_channel)), picture.c_str());
+            std::fclose(file);
+        }
     }
     DWORD ms = 0;
     if (mode == "sleep") {

@@ -7,9 +7,11 @@
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -415,21 +417,67 @@ TEST_F(BridgeTest, CancelEndsTheWaitAndTheRecognizerAtOnce) {
 }
 
 TEST_F(BridgeTest, LateBlockNeverBecomesTheNextPicturesText) {
-    // Picture A's recognizer answers only after the bridge gave up on it;
-    // picture B's recognizer ends without text. B must not get A's text.
-    UseFakeRecognizer(L"late:4000:text of A");
-    {
+    // Picture A's recognizer is given up; its answer for A arrives only
+    // afterwards, through A's pipe and on the clipboard the way a recognizer
+    // without a pipe answers. Picture B's recognizer ends without text: B
+    // must not get A's.
+    UseFakeRecognizer(L"sleep");
+    const std::wstring note = profile.path(L"channel.txt");
+    SetEnvironmentVariableW(L"KOVA_FAKE_CHANNEL_NOTE", note.c_str());
+    HANDLE lateEnd = nullptr;  // A's end of its pipe, kept past A's recognizer
+    std::string pictureOfA;
+    std::thread a([this] {
         LocalRecognizerBridge bridge;
         bridge.SetWaitLimits({60000, 1500});
         std::wstring text;
         EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
-        Sleep(3500);  // the cloud request for A takes its time
+    });
+    auto noted = [&] {
+        const std::string bytes = ReadFileBytes(note);
+        return std::count(bytes.begin(), bytes.end(), '\n') == 3;
+    };
+    for (int i = 0; i < 400 && !noted(); ++i) Sleep(25);
+    DWORD pid = 0;
+    unsigned long long handle = 0;
+    {
+        std::istringstream noted(ReadFileBytes(note));
+        noted >> pid >> std::hex >> handle;
+        noted.ignore();
+        std::getline(noted, pictureOfA);
     }
+    if (HANDLE recognizer = OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid)) {
+        DuplicateHandle(recognizer, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle)), GetCurrentProcess(),
+                        &lateEnd, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        CloseHandle(recognizer);
+    }
+    a.join();
+    SetEnvironmentVariableW(L"KOVA_FAKE_CHANNEL_NOTE", nullptr);
+    ASSERT_TRUE(lateEnd) << "A's pipe was not kept (" << pid << ", " << handle << ")";
+    ASSERT_FALSE(pictureOfA.empty());
+    EXPECT_EQ(RecognizersRunning(), 0);
+
+    // A's answer, late: into its pipe (which may be closed), and on the clipboard.
+    const std::string block = "text of A";
+    std::string message = "KOVA-RESULT 1\n";
+    for (const std::string& field : {block, pictureOfA}) message += std::to_string(field.size()) + "\n" + field;
+    message += "0\n";
+    DWORD written = 0;
+    WriteFile(lateEnd, message.data(), DWORD(message.size()), &written, nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(ResultFormat(), Block(block.c_str(), block.size() + 1));
+    SetClipboardData(RegisterClipboardFormatW(L"KovaOCR.RecognizedPicture"),
+                     Block(pictureOfA.c_str(), pictureOfA.size() + 1));
+    CloseClipboard();
+
     SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"silent");
-    LocalRecognizerBridge bridge;
-    std::wstring text = L"untouched";
-    EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
-    EXPECT_EQ(text, L"untouched");
+    {
+        LocalRecognizerBridge bridge;
+        std::wstring text = L"untouched";
+        EXPECT_FALSE(bridge.RecognizeLocally(picture, text));
+        EXPECT_EQ(text, L"untouched");
+    }
+    CloseHandle(lateEnd);
 }
 
 TEST_F(BridgeTest, AnotherProgramsRecognizerIsLeftAlone) {
@@ -491,9 +539,11 @@ TEST_F(BridgeTest, ClipboardHeldByAnotherProgramThroughoutDoesNotMatter) {
     // such programs do) until the recognition is over.
     HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([opened, over] {
+    HWND holding = nullptr;
+    std::thread holder([opened, over, &holding] {
         HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         if (window && OpenClipboard(window)) {
+            holding = window;
             SetEvent(opened);
             WaitForSingleObject(over, 60000);
             CloseClipboard();
@@ -505,6 +555,9 @@ TEST_F(BridgeTest, ClipboardHeldByAnotherProgramThroughoutDoesNotMatter) {
     LocalRecognizerBridge bridge;
     std::wstring text;
     const bool ok = bridge.RecognizeLocally(picture, text);
+    // Still held when the recognition was over.
+    EXPECT_TRUE(holding);
+    EXPECT_EQ(GetOpenClipboardWindow(), holding);
     SetEvent(over);
     holder.join();
     CloseHandle(opened);

@@ -233,6 +233,7 @@ DWORD WINAPI CUpdate::Worker(void* self) {
     } catch (const std::exception&) {
         WriteLog(L"Type=%d File=%hs Line=%d", 5, "update_service_win.cpp", __LINE__);
     }
+    WriteLog(L"Update check done (%ls)", me->automatic_ ? L"daily" : L"asked for");
     return 0;
 }
 

@@ -106,16 +106,21 @@ std::string NeuralReaderTest::reason_;
 
 }  // namespace
 
-TEST_F(NeuralReaderTest, EverydayPicturesAreReadWithFewErrors) {
-    for (const char* name : {"ui_light", "ui_dark", "chat", "article", "receipt", "photo_page"}) {
-        GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + name + ".pgm");
-        ASSERT_FALSE(picture.Empty()) << name;
+// The errors allowed on each picture are the ones today's build makes: one
+// more fails. Raising a bound is an edit of this table with its reason.
+TEST_F(NeuralReaderTest, EverydayPicturesAreReadWithoutNewErrors) {
+    const struct {
+        const char* picture;
+        size_t errors;
+    } budgets[] = {{"ui_light", 0}, {"ui_dark", 0}, {"chat", 0}, {"article", 1}, {"receipt", 0}, {"photo_page", 0}};
+    for (const auto& b : budgets) {
+        GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + b.picture + ".pgm");
+        ASSERT_FALSE(picture.Empty()) << b.picture;
         std::u32string read;
         for (const ReadLine& line : Read(picture)) read += LineText(line) + U"\n";
-        std::u32string truth = WithoutSpaces(Decode(Truth(name)));
+        std::u32string truth = WithoutSpaces(Decode(Truth(b.picture)));
         ASSERT_FALSE(truth.empty());
-        double cer = double(EditDistance(WithoutSpaces(read), truth)) / double(truth.size());
-        EXPECT_LE(cer, 0.03) << name;
+        EXPECT_LE(EditDistance(WithoutSpaces(read), truth), b.errors) << b.picture;
     }
 }
 
@@ -176,8 +181,9 @@ TEST_F(NeuralReaderTest, LineLongerThanTheRecognizerInputComesOutWhole) {
     for (const ReadLine& line : Read(page)) read += LineText(line);
     std::u32string truth;
     for (int k = 0; k < copies; ++k) truth += sentence;
-    double cer = double(EditDistance(WithoutSpaces(read), WithoutSpaces(truth))) / double(truth.size());
-    EXPECT_LE(cer, 0.03) << "read " << read.size() << " of " << truth.size() << " characters";
+    // Today's build reads it without an error; one fails.
+    EXPECT_EQ(EditDistance(WithoutSpaces(read), WithoutSpaces(truth)), 0u)
+        << "read " << read.size() << " of " << truth.size() << " characters";
 }
 
 TEST_F(NeuralReaderTest, EmptyAndOnePixelPicturesGiveNoLines) {
@@ -415,4 +421,46 @@ TEST(MostlyLatin, LatinPagesAreThoseWithManyLettersAndFewIdeographs) {
         {U"\uFF08\uFF09 abcdefghij", 12, true},       // full-width punctuation is not CJK text
     };
     for (const Case& c : cases) EXPECT_EQ(MostlyLatin(Lines(c.line, c.copies)), c.latin) << int(&c - cases);
+}
+
+// A photo whose ground above the text is dithered: thousands of specks for
+// the detector, and the text below them is still read.
+TEST_F(NeuralReaderTest, TextBelowADitheredGroundIsRead) {
+    GreyImage article = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + "article.pgm");
+    ASSERT_FALSE(article.Empty());
+    const int ground = 1200;
+    GreyImage photo(article.width, ground + article.height, 255);
+    uint32_t seed = 7;
+    for (int y = 0; y < ground; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            if (seed % 100 < 8) photo.At(x, y) = 0;  // 8 % black dots
+        }
+    for (int y = 0; y < article.height; ++y)
+        for (int x = 0; x < article.width; ++x) photo.At(x, ground + y) = article.At(x, y);
+    std::u32string read;
+    for (const ReadLine& line : Read(photo))
+        if (line.box.top >= ground - 10) read += LineText(line) + U"\n";
+    const std::u32string truth = WithoutSpaces(Decode(Truth("article")));
+    EXPECT_LE(EditDistance(WithoutSpaces(read), truth), truth.size() / 50) << "read " << read.size() << " of "
+                                                                            << truth.size() << " characters";
+}
+
+// A long chat captured by scrolling, 16 000 rows tall: every message is
+// read, once, in order (the detector sees it in tiles; shrunk whole to its
+// pixel budget, the text vanished).
+TEST_F(NeuralReaderTest, TallScreenshotIsReadWholeOnceAndInOrder) {
+    GreyImage chat = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + "chat.pgm");
+    ASSERT_FALSE(chat.Empty());
+    const int copies = 16000 / chat.height;
+    GreyImage tall(chat.width, copies * chat.height);
+    for (int y = 0; y < tall.height; ++y)
+        std::copy_n(&chat.At(0, y % chat.height), chat.width, &tall.At(0, y));
+    const std::vector<ReadLine> lines = Read(tall);
+    std::u32string read, truth;
+    for (const ReadLine& line : lines) read += LineText(line) + U"\n";
+    for (int k = 0; k < copies; ++k) truth += Decode(Truth("chat"));
+    EXPECT_LE(EditDistance(WithoutSpaces(read), WithoutSpaces(truth)), truth.size() / 100)
+        << "read " << lines.size() << " lines, " << read.size() << " of " << truth.size() << " characters";
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].box.top, lines[i - 1].box.top) << i;
 }

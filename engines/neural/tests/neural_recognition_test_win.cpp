@@ -1,10 +1,12 @@
 // qnyzy32 end to end under Wine with the neural engine: everyday pictures
-// through the bridge with a bound on the character error rate, and the
-// fallback to Tesseract when ONNX Runtime or a model is missing.
+// through the bridge, each with the number of errors today's build makes on
+// it as its bound, and the fallback to Tesseract when ONNX Runtime or a
+// model is missing.
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,12 +21,15 @@ using namespace testing_support;
 
 namespace {
 
-double CharacterErrorRate(const std::wstring& truth, const std::wstring& read) {
-    std::wstring a = ComparableText(truth);
-    return a.empty() ? 1.0 : double(EditDistance(a, ComparableText(read))) / double(a.size());
+std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\neural-corpus\\" + name; }
+
+// A picture of the corpus, or of the bundled samples.
+std::wstring Picture(const std::wstring& name) {
+    const std::wstring sample = std::wstring(KOVA_SAMPLES_DIR) + L"\\" + name;
+    return FileExists(sample + L".png") ? sample : Corpus(name);
 }
 
-std::wstring Corpus(const std::wstring& name) { return ProgramFolder() + L"\\neural-corpus\\" + name; }
+std::wstring Truth(const std::wstring& name) { return Utf8ToWide(ReadFileBytes(Picture(name) + L".txt")); }
 
 std::wstring RecognizerLog() {
     wchar_t temp[MAX_PATH] = {};
@@ -74,14 +79,26 @@ protected:
 
 }  // namespace
 
-TEST_F(NeuralRecognitionTest, EverydayPicturesAreReadWithFewErrors) {
+// The errors allowed on each picture are the ones today's build makes: one
+// more fails. Raising a bound is an edit of this table with its reason.
+TEST_F(NeuralRecognitionTest, EverydayPicturesAreReadWithoutNewErrors) {
     ASSERT_TRUE(FileExists(BinFolder() + L"\\recognition\\onnxruntime.dll"));
-    for (const wchar_t* name : {L"ui_dark", L"chat", L"receipt"}) {
-        SCOPED_TRACE(std::string(name, name + wcslen(name)));
-        std::wstring text = Recognize(Corpus(std::wstring(name) + L".png"));
-        std::wstring truth = Utf8ToWide(ReadFileBytes(Corpus(std::wstring(name) + L".txt")));
+    const struct {
+        const wchar_t* picture;
+        size_t errors;
+    } budgets[] = {
+        {L"ui_light", 0}, {L"ui_dark", 0},   {L"chat", 0},      {L"article", 0},       {L"receipt", 0},
+        {L"photo_page", 0}, {L"menu_light", 0}, {L"menu_dark", 0}, {L"file_list", 0},     {L"toast", 0},
+        {L"screenshot", 0}, {L"page", 1},    {L"table", 0},     {L"release_notes", 2},
+    };
+    for (const auto& b : budgets) {
+        SCOPED_TRACE(kova::output::ToUtf8(b.picture));
+        const std::wstring truth = Truth(b.picture);
         ASSERT_FALSE(truth.empty());
-        EXPECT_LE(CharacterErrorRate(truth, text), 0.02);
+        const std::wstring text = Recognize(Picture(b.picture) + L".png");
+        const size_t errors = CharacterErrors(truth, text);
+        EXPECT_LE(errors, b.errors) << "read:\n" << kova::output::ToUtf8(text);
+        if (errors < b.errors) std::printf("%ls: %zu errors, fewer than its bound\n", b.picture, errors);
     }
 }
 
@@ -121,7 +138,8 @@ TEST_F(NeuralRecognitionTest, WithoutTheRuntimeOrAModelTesseractReadsAndTheLogSa
 
         std::wstring text = Recognize(Corpus(L"toast.png"));
         EXPECT_NE(text.find(L"识别完成"), std::wstring::npos);
-        EXPECT_LE(CharacterErrorRate(Utf8ToWide(ReadFileBytes(Corpus(L"toast.txt"))), text), 0.1);
+        // Tesseract's errors on it today.
+        EXPECT_LE(CharacterErrors(Truth(L"toast"), text), 3u) << kova::output::ToUtf8(text);
 
         std::string log = ReadFileBytes(RecognizerLog());
         ASSERT_GT(log.size(), logBefore);
@@ -140,8 +158,6 @@ TEST_F(NeuralRecognitionTest, PageOfEnglishIsReadWithTheLatinModelAndItsChineseL
     std::wstring text = Recognize(Corpus(L"release_notes.png"));
     SetEnvironmentVariableW(L"KOVA_RECOGNIZER_TRACE", nullptr);
 
-    const std::wstring truth = Utf8ToWide(ReadFileBytes(Corpus(L"release_notes.txt")));
-    EXPECT_LE(CharacterErrorRate(truth, text), 0.02) << kova::output::ToUtf8(text);
     EXPECT_NE(text.find(L"Screen captures are copied to the clipboard as soon as they are read.\r\n"),
               std::wstring::npos);
     size_t chinese = text.find(L"设置页面可以切换语言");

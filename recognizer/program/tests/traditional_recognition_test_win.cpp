@@ -1,11 +1,12 @@
 // qnyzy32 end to end under Wine with a Traditional Chinese interface: the
 // benchmark's Traditional pictures (a dialog with its buttons, an article, a
-// settings page, a notice) through the bridge, with a bound on the character
-// error rate over all of them.
+// settings page, a notice) through the bridge, each with the number of errors
+// today's build makes on it as its bound.
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,17 +47,21 @@ protected:
 
 }  // namespace
 
-TEST_F(TraditionalRecognitionTest, TraditionalPicturesAreReadWithFewErrors) {
-    size_t errors = 0, characters = 0;
-    for (const wchar_t* name : {L"tw_dialog", L"tw_article", L"tw_settings", L"tw_notice"}) {
-        SCOPED_TRACE(std::string(name, name + wcslen(name)));
-        std::wstring truth = ComparableText(Utf8ToWide(ReadFileBytes(Corpus(std::wstring(name) + L".txt"))));
+// The errors allowed on each picture are the ones today's build makes: one
+// more fails. Raising a bound is an edit of this table with its reason.
+TEST_F(TraditionalRecognitionTest, TraditionalPicturesAreReadWithoutNewErrors) {
+    const struct {
+        const wchar_t* picture;
+        size_t errors;
+    } budgets[] = {{L"tw_dialog", 3}, {L"tw_article", 1}, {L"tw_settings", 2}, {L"tw_notice", 2}};
+    for (const auto& b : budgets) {
+        SCOPED_TRACE(std::string(b.picture, b.picture + wcslen(b.picture)));
+        const std::wstring truth = Utf8ToWide(ReadFileBytes(Corpus(std::wstring(b.picture) + L".txt")));
         ASSERT_FALSE(truth.empty());
-        size_t wrong = EditDistance(truth, ComparableText(Recognize(Corpus(std::wstring(name) + L".png"))));
-        EXPECT_LE(double(wrong) / double(truth.size()), 0.05) << wrong << " errors";
-        errors += wrong, characters += truth.size();
+        const size_t errors = CharacterErrors(truth, Recognize(Corpus(std::wstring(b.picture) + L".png")));
+        EXPECT_LE(errors, b.errors);
+        if (errors < b.errors) std::printf("%ls: %zu errors, fewer than its bound\n", b.picture, errors);
     }
-    EXPECT_LE(double(errors) / double(characters), 0.03) << errors << " errors in " << characters;
 }
 
 // A dialog's buttons stand apart from its text, each in a frame: both are

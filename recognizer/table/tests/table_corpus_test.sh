@@ -53,26 +53,32 @@ check() {
     failed=1
   }
 }
-# How many cells the neural engine read (its phase trace).
-neural_cells() {
-  local n
-  n=$(grep -c " neural-cell " "$work/$1.trace" 2>/dev/null)
-  echo "${n:-0}"
+# How many trace lines of PHASE a reading left (its phase trace); "none"
+# when it left no trace at all, which no count may stand for.
+phase_count() {
+  [ -s "$work/$1.trace" ] || { echo none; return; }
+  grep -c " $2 " "$work/$1.trace"
 }
 
 for c in "${cases[@]}"; do
   check "$build/bin" neural "$c" || continue
   name=${c%%:*}
   # Where the runtime is installed, the grid's cells are read by the neural engine.
-  if [ "${c##*:}" = grid ] && [ "$(neural_cells "neural-$name")" -lt 4 ]; then
-    echo "neural $name: the cells were not read by the neural engine"
+  cells=$(phase_count "neural-$name" neural-cell)
+  if [ "${c##*:}" = grid ] && { [ "$cells" = none ] || [ "$cells" -lt 4 ]; }; then
+    echo "neural $name: the cells were not read by the neural engine (trace: $cells)"
     failed=1
   fi
 done
 for c in "${fallback_cases[@]}"; do
   check "$work/no-runtime" no-runtime "$c" || continue
-  if [ "$(neural_cells "no-runtime-${c%%:*}")" != 0 ]; then
-    echo "no-runtime ${c%%:*}: the neural engine read cells without its runtime"
+  label=no-runtime-${c%%:*}
+  # Tesseract read it, and the neural engine nothing.
+  if [ "$(phase_count "$label" tess-read)" = none ] || [ "$(phase_count "$label" tess-read)" -eq 0 ]; then
+    echo "${label}: the trace shows no reading by Tesseract"
+    failed=1
+  elif [ "$(phase_count "$label" neural-cell)" != 0 ]; then
+    echo "${label}: the neural engine read cells without its runtime"
     failed=1
   fi
 done

@@ -136,6 +136,11 @@ private:
     void RemoveTrayIcon();
     void UpdateToolTip(CControlUI* hover);
     void DispatchMouse(int type, POINT pt, WPARAM wParam, LPARAM lParam);
+    bool OnTimer(WPARAM winId, LRESULT& result);
+    bool OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnNativeChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void DeliverAsyncNotifications();
+    static constexpr UINT kMsgAsyncNotify = WM_APP + 0x2F1;  // posted: deliver the queued notifications
 
     HWND hwnd_ = nullptr;
     // The back buffer painting happens in, kept from one paint to the next

@@ -54,6 +54,34 @@ bool StartsListItem(const std::wstring& text) {
 
 bool Lowercase(wchar_t c) { return c < 0x250 && std::iswlower(c); }
 
+enum class Script { Latin, Cjk, Other };
+
+Script ScriptOf(wchar_t c) {
+    if (IsCjk(c)) return Script::Cjk;
+    if (c < 0x250 && std::iswalnum(c)) return Script::Latin;
+    return Script::Other;
+}
+
+// The script of a line's last (or first) letter, digit or ideograph.
+Script ScriptAtEnd(const std::wstring& text, bool last) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const Script s = ScriptOf(text[last ? text.size() - 1 - k : k]);
+        if (s != Script::Other) return s;
+    }
+    return Script::Other;
+}
+
+bool EndsSentence(const std::wstring& text) {
+    return !text.empty() && std::wstring_view(L".!?…。！？").find(text.back()) != std::wstring_view::npos;
+}
+
+// A Latin line above a Chinese one, or the other way round: one paragraph
+// only when the sentence runs on from one to the other.
+bool ChangesScript(const std::wstring& paragraph, const std::wstring& next) {
+    const Script above = ScriptAtEnd(paragraph, true), below = ScriptAtEnd(next, false);
+    return above != Script::Other && below != Script::Other && above != below;
+}
+
 // Appends the next line of a paragraph to it.
 void JoinLine(std::wstring& paragraph, const std::wstring& next) {
     while (!paragraph.empty() && IsSpace(paragraph.back())) paragraph.pop_back();
@@ -88,8 +116,10 @@ Span SpanOf(const LineBox& b) {
 
 // Whether `line` carries on the paragraph whose lines so far span `paragraph`
 // and whose last line is `last`; `typical` is the page's usual line height.
+// With `flush`, the line above must reach the right edge as a line of
+// Chinese does (no room left for a word that went to the next line).
 bool Continues(const Span& paragraph, const Span& last, bool lastIsFirst, const Span& line, int64_t typical,
-               bool lastEndsCjk) {
+               bool flush) {
     int64_t h = std::max({int64_t(1), typical, std::min(last.height, line.height)});
     // Below it, close, about as tall.
     if (line.top < last.top + last.height / 2) return false;
@@ -99,7 +129,7 @@ bool Continues(const Span& paragraph, const Span& last, bool lastIsFirst, const 
     int64_t right = std::max(paragraph.right, line.right);
     int64_t width = right - std::min(paragraph.left, line.left);
     int64_t shortfall = right - last.right;
-    int64_t allowed = lastEndsCjk ? h * 3 / 2 : std::max(3 * h, width * 15 / 100);
+    int64_t allowed = flush ? h * 3 / 2 : std::max(3 * h, width * 15 / 100);
     if (shortfall > allowed) return false;
     // Not indented against the line above: a new paragraph's first line.
     if (line.left - last.left > h * 4 / 5) return false;
@@ -149,8 +179,9 @@ std::wstring JoinParagraphs(const std::vector<DocumentLine>& lines) {
             continue;
         }
         Span s = SpanOf(line.box);
-        bool joins = open && !StartsListItem(text) &&
-                     Continues(span, last, lastIsFirst, s, typical, IsCjk(paragraph.back()));
+        const bool changesScript = open && ChangesScript(paragraph, text);
+        bool joins = open && !StartsListItem(text) && !(changesScript && EndsSentence(paragraph)) &&
+                     Continues(span, last, lastIsFirst, s, typical, IsCjk(paragraph.back()) || changesScript);
         if (joins) {
             JoinLine(paragraph, text);
             span = {std::min(span.left, s.left), span.top, std::max(span.right, s.right), s.bottom, span.height};

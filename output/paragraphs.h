@@ -13,7 +13,9 @@ namespace kova::output {
 // it follows closely below at about the same height, the line above reaches
 // the paragraph's right edge, it is not indented further, and neither is a
 // list item (a bullet or a number such as "1." or "（二）") or a line of a
-// box-drawn table. Chinese and Japanese text is joined without a space, Latin
+// box-drawn table. Where the script changes from the line above to the next
+// (Latin to Chinese or back) the line above must also reach the right edge
+// closely and not end a sentence. Chinese and Japanese text is joined without a space, Latin
 // text with one, and a word hyphenated at the line end without the hyphen.
 // Lines without a box, blank lines and table lines stay lines of their own.
 std::wstring JoinParagraphs(const std::vector<DocumentLine>& lines);

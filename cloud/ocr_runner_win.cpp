@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
 #include "app/message_box.h"
+#include "app/text_table.h"
 #include "cloud_settings.h"
 #include "ocr_service_client.h"
 #include "response_parser.h"
@@ -15,6 +16,7 @@
 #include "local/local_recognizer_bridge.h"
 #endif
 
+#include <atomic>
 #include <optional>
 
 bool LocalRecognizerBuiltIn() {
@@ -206,6 +208,27 @@ std::wstring NameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+// Rows of a tall picture the recognizer could not read, with the text of
+// the rest: in the log, and told to the user by their rows (counted from 1).
+void TellUnreadRows(const std::wstring& path, const std::vector<PictureRows>& unread, HWND window) {
+    std::wstring rows;
+    for (const PictureRows& r : unread)
+        rows += (rows.empty() ? L"" : L"\u3001") + std::to_wstring(r.top + 1) + L"\u2013" + std::to_wstring(r.bottom);
+    WriteLog(L"Local recognition of %ls left rows %ls unread", path.c_str(), rows.c_str());
+    const std::wstring arguments[] = {NameOf(path), rows};
+    ShowMessageText(L"PictureRowsUnread", FormatTextPattern(LookupMessage(L"PictureRowsUnread"), arguments, 2),
+                    window, 32);
+}
+
+// The local recognizer's neural engine is installed but could not load: the
+// text comes from its other engines. Told once per run of the program.
+void TellNeuralUnavailableOnce(HWND window) {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    WriteLog(L"The local recognizer's neural engine could not load its runtime or models");
+    ShowMessage(L"NeuralUnavailable", window, 64);
+}
+
 // The message for a file the picture reader refuses, naming the picture.
 const wchar_t* UnreadableKey(LocalRecognizerBridge::Unreadable reason) {
     switch (reason) {
@@ -240,13 +263,17 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrReque
             bridge.emplace();
             bridge->SetCancelFlag(&cancelled_);
             std::wstring text;
-            if (bridge->IsRecognizerInstalled() && bridge->RecognizeLocally(path, text)) {
+            const bool read = bridge->IsRecognizerInstalled() && bridge->RecognizeLocally(path, text);
+            if (bridge->neuralUnavailable() && !cancelled_) TellNeuralUnavailableOnce(resultWindow);
+            if (read) {
                 auto result = std::make_unique<OcrResult>();
                 result->lines.push_back(std::move(text));
                 // The whole text is one entry; its lines' boxes go with it.
                 for (const kova::output::LineBox& box : bridge->lineBoxes())
                     result->locations.push_back({box.height, box.left, box.top, box.width});
                 result->requestType = GeneralText;
+                if (!bridge->unreadRows().empty() && !cancelled_)
+                    TellUnreadRows(path, bridge->unreadRows(), resultWindow);
                 return result;
             }
             LogLocalFailure(path, bridge->lastFailure());

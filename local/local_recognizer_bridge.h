@@ -25,6 +25,11 @@ enum class LocalFailure {
     Cancelled,           // the caller's cancel flag was set; the recognizer was ended
 };
 
+// Rows [top, bottom) of a picture.
+struct PictureRows {
+    int top = 0, bottom = 0;
+};
+
 class LocalRecognizerBridge {
 public:
     LocalRecognizerBridge() = default;
@@ -44,13 +49,17 @@ public:
     // lines block; a line it gave no box for has an unknown one. Empty when
     // the recognizer published no lines block.
     const std::vector<kova::output::LineBox>& lineBoxes() const { return lineBoxes_; }
+    // After a RecognizeLocally that gave text: the rows of a tall picture that
+    // could not be read, top first (a band failed, and so did its smaller
+    // pieces tried once more); the text holds the rest. Empty when all was read.
+    const std::vector<PictureRows>& unreadRows() const { return unreadRows_; }
+    // After a RecognizeLocally: the recognizer's neural engine is installed
+    // but its runtime or models did not load, so its other engines read.
+    bool neuralUnavailable() const { return neuralUnavailable_; }
 
-    // The grey picture(s) handed to the recognizer, written to a folder whose
-    // path the recognizer can take: one per band of a picture taller than the
-    // recognizer reads, top band first. Empty when none could be written
-    // (lastFailure says why).
-    std::vector<std::wstring> PrepareRecognitionPictures(const std::wstring& imagePath);
-    // The single grey picture of a picture that needs no bands; empty otherwise.
+    // The grey picture handed to the recognizer for a picture that needs no
+    // bands, written to a folder whose path the recognizer can take; empty
+    // otherwise (lastFailure says why when it could not be written).
     std::wstring PrepareRecognitionPicture(const std::wstring& imagePath);
     // The recognizer's block (up to the first NUL) as UTF-16; the block is in
     // code page 936 unless the recognizer read Traditional Chinese on a Big5
@@ -63,11 +72,18 @@ public:
     void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
 private:
+    class Picture;   // the picture converted for the recognizer
+    struct Reading;  // one RecognizeLocally's pictures and what they gave
+    // Reads rows [top, bottom) of the picture. When they fail and `retry`
+    // is set, they are read once more in pieces of at most half as many
+    // rows; rows that fail then are unread. False only when cancelled.
+    bool ReadRows(const Picture& picture, int top, int bottom, bool retry, Reading& reading);
     bool RunOnBand(const std::wstring& picture, bool traditional, std::string& block);
     // The lines block of the band just read ("" when there was none).
     std::string bandLines_;
-    std::vector<int> bandTops_;  // of the pictures PrepareRecognitionPictures gave
     std::vector<kova::output::LineBox> lineBoxes_;
+    std::vector<PictureRows> unreadRows_;
+    bool neuralUnavailable_ = false;
 
     RecognizerWait wait_;
     const std::atomic<bool>* cancel_ = nullptr;

@@ -220,137 +220,153 @@ std::unique_ptr<Gdiplus::Bitmap> GreyRows(Gdiplus::Bitmap& grey, INT top, INT bo
     return rows;
 }
 
-// Band starts of a tall picture, cut between text lines where it can be.
-std::vector<int> Bands(Gdiplus::Bitmap* grey, INT width, INT height) {
-    if (height <= kova::local::kMaxBandRows) return {0};
-    Gdiplus::Rect all(0, 0, width, height);
-    Gdiplus::BitmapData rows{};
-    if (grey && grey->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat8bppIndexed, &rows) == Gdiplus::Ok) {
-        std::vector<int> starts = kova::local::BandStarts(static_cast<const uint8_t*>(rows.Scan0), rows.Stride, width,
-                                                          height, kova::local::kMaxBandRows);
-        grey->UnlockBits(&rows);
+}  // namespace
+
+// The picture converted for the recognizer: grey, or a 24-bit copy when no
+// grey copy could be made. Kept while its rows are read, so that a band that
+// fails can be written again in smaller pieces.
+class LocalRecognizerBridge::Picture {
+public:
+    // False with the failure (and why an unreadable picture is).
+    bool Open(const std::wstring& imagePath, LocalFailure& failure, Unreadable& unreadable) {
+        failure = LocalFailure::NotConverted;
+        if (!gdiplus_.ok() || !EncoderFor(L"image/bmp", bmp_)) return false;
+        Gdiplus::Bitmap source(imagePath.c_str());
+        width_ = static_cast<INT>(source.GetWidth()), height_ = static_cast<INT>(source.GetHeight());
+        if (source.GetLastStatus() != Gdiplus::Ok || width_ <= 0 || height_ <= 0) {
+            failure = LocalFailure::PictureUnreadable;
+            unreadable = WhyUnreadable(imagePath, source.GetLastStatus());
+            return false;
+        }
+        grey_ = GreyCopy(source);
+        if (!grey_) {
+            colour_.reset(source.Clone(0, 0, width_, height_, PixelFormat24bppRGB));
+            if (!colour_ || colour_->GetLastStatus() != Gdiplus::Ok) return false;
+        }
+        failure = LocalFailure::None;
+        return true;
+    }
+
+    int height() const { return height_; }
+
+    // First rows of the pieces of rows [top, bottom), each at most maxRows
+    // rows, cut between text lines where the grey copy shows them.
+    std::vector<int> Cuts(int top, int bottom, int maxRows) const {
+        if (bottom - top <= maxRows) return {top};
+        std::vector<int> starts;
+        Gdiplus::Rect rows(0, top, width_, bottom - top);
+        Gdiplus::BitmapData data{};
+        if (grey_ && grey_->LockBits(&rows, Gdiplus::ImageLockModeRead, PixelFormat8bppIndexed, &data) == Gdiplus::Ok) {
+            starts = kova::local::BandStarts(static_cast<const uint8_t*>(data.Scan0), data.Stride, width_,
+                                             bottom - top, maxRows);
+            grey_->UnlockBits(&data);
+        } else {
+            for (int at = 0; at < bottom - top; at += maxRows) starts.push_back(at);
+        }
+        for (int& start : starts) start += top;
         return starts;
     }
-    std::vector<int> starts;
-    for (int top = 0; top < height; top += kova::local::kMaxBandRows) starts.push_back(top);
-    return starts;
-}
 
-}  // namespace
+    // Rows [top, bottom) as a bitmap file at `target`.
+    bool Save(int top, int bottom, const std::wstring& target) const {
+        Gdiplus::Bitmap* saved = grey_ ? grey_.get() : colour_.get();
+        std::unique_ptr<Gdiplus::Bitmap> rows;
+        if (top > 0 || bottom < height_) {
+            if (grey_)
+                rows = GreyRows(*grey_, top, bottom);
+            else
+                rows.reset(colour_->Clone(0, top, width_, bottom - top, PixelFormat24bppRGB));
+            if (!rows || rows->GetLastStatus() != Gdiplus::Ok) return false;
+            saved = rows.get();
+        }
+        if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(target.c_str()))
+            return false;
+        return saved->Save(target.c_str(), &bmp_, nullptr) == Gdiplus::Ok;
+    }
+
+private:
+    GdiplusSession gdiplus_;  // first in, last out: the bitmaps go before it ends
+    CLSID bmp_{};
+    INT width_ = 0, height_ = 0;
+    std::unique_ptr<Gdiplus::Bitmap> grey_, colour_;
+};
+
+// One RecognizeLocally: where its pictures go, and what its bands gave.
+struct LocalRecognizerBridge::Reading {
+    std::wstring folder;
+    unsigned call = 0, pieces = 0;
+    bool traditional = false;
+    unsigned codePage = 936;
+    std::string text;  // the blocks, top first
+    std::vector<std::wstring> lineTexts;
+    std::vector<kova::output::LineBox> lineBoxes;  // in picture rows
+    bool allHaveLines = true;
+    LocalFailure firstFailure = LocalFailure::None;
+};
 
 bool LocalRecognizerBridge::IsRecognizerInstalled() const {
     DWORD attributes = GetFileAttributesW(RecognizerPath().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::wstring> LocalRecognizerBridge::PrepareRecognitionPictures(const std::wstring& imagePath) {
+std::wstring LocalRecognizerBridge::PrepareRecognitionPicture(const std::wstring& imagePath) {
     const std::wstring folder = RecognitionFolder();
     if (folder.empty()) {
         failure_ = LocalFailure::NoAnsiFolder;
-        return {};
+        return L"";
     }
-    failure_ = LocalFailure::NotConverted;
-    GdiplusSession gdiplus;
-    CLSID bmp;
-    if (!gdiplus.ok() || !EncoderFor(L"image/bmp", bmp)) return {};
-    Gdiplus::Bitmap source(imagePath.c_str());
-    const INT width = static_cast<INT>(source.GetWidth()), height = static_cast<INT>(source.GetHeight());
-    if (source.GetLastStatus() != Gdiplus::Ok || width <= 0 || height <= 0) {
-        failure_ = LocalFailure::PictureUnreadable;
-        unreadable_ = WhyUnreadable(imagePath, source.GetLastStatus());
-        return {};
+    Picture picture;
+    if (!picture.Open(imagePath, failure_, unreadable_)) return L"";
+    if (picture.Cuts(0, picture.height(), kova::local::kMaxBandRows).size() != 1) return L"";
+    const std::wstring target = folder + L"\\" + PreparedPictureName(NextCall(), 0);
+    if (!picture.Save(0, picture.height(), target)) {
+        failure_ = LocalFailure::PictureNotWritten;
+        DeletePreparedFiles({target});
+        return L"";
     }
-    std::unique_ptr<Gdiplus::Bitmap> grey = GreyCopy(source);
-    std::unique_ptr<Gdiplus::Bitmap> colour;  // a 24-bit copy, saved instead when no grey copy could be made
-    if (!grey) {
-        colour.reset(source.Clone(0, 0, width, height, PixelFormat24bppRGB));
-        if (!colour || colour->GetLastStatus() != Gdiplus::Ok) return {};
-    }
-    const std::vector<int> starts = Bands(grey.get(), width, height);
-    bandTops_ = starts;
-
-    failure_ = LocalFailure::PictureNotWritten;
-    std::vector<std::wstring> pictures;
-    const unsigned call = NextCall();
-    for (size_t band = 0; band < starts.size(); ++band) {
-        const std::wstring target = folder + L"\\" + PreparedPictureName(call, unsigned(band));
-        std::unique_ptr<Gdiplus::Bitmap> bandPicture;
-        Gdiplus::Bitmap* saved = grey ? grey.get() : colour.get();
-        if (starts.size() > 1) {
-            const INT top = starts[band], bottom = band + 1 < starts.size() ? starts[band + 1] : height;
-            if (grey)
-                bandPicture = GreyRows(*grey, top, bottom);
-            else
-                bandPicture.reset(colour->Clone(0, top, width, bottom - top, PixelFormat24bppRGB));
-            if (!bandPicture || bandPicture->GetLastStatus() != Gdiplus::Ok) break;
-            saved = bandPicture.get();
-        }
-        if ((GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(target.c_str())) ||
-            saved->Save(target.c_str(), &bmp, nullptr) != Gdiplus::Ok)
-            break;
-        pictures.push_back(target);
-    }
-    if (pictures.size() != starts.size()) {
-        DeletePreparedFiles(pictures);
-        return {};
-    }
-    failure_ = LocalFailure::None;
-    return pictures;
-}
-
-std::wstring LocalRecognizerBridge::PrepareRecognitionPicture(const std::wstring& imagePath) {
-    std::vector<std::wstring> pictures = PrepareRecognitionPictures(imagePath);
-    if (pictures.size() == 1) return pictures[0];
-    DeletePreparedFiles(pictures);
-    return L"";
+    return target;
 }
 
 bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std::wstring& text) {
     failure_ = LocalFailure::None;
+    lineBoxes_.clear();
+    unreadRows_.clear();
+    neuralUnavailable_ = false;
     if (!IsRecognizerInstalled()) {
         failure_ = LocalFailure::NotInstalled;
         return false;
     }
-    const std::vector<std::wstring> pictures = PrepareRecognitionPictures(imagePath);
-    if (pictures.empty()) return false;
-    struct Cleanup {
-        const std::vector<std::wstring>& pictures;
-        ~Cleanup() { DeletePreparedFiles(pictures); }
-    } cleanup{pictures};
-
-    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    const bool traditional = TraditionalChineseUi();
-    std::string all;
-    bool ok = true;
-    const unsigned codePage = kova::recognizer::ResultCodePage(traditional, GetACP());
-    std::vector<std::wstring> blockTexts;
-    std::vector<kova::output::LineBox> blockBoxes;
-    bool allBandsHaveLines = true;
-    lineBoxes_.clear();
-    for (size_t band = 0; band < pictures.size(); ++band) {
-        std::string block;
-        ok = RunOnBand(pictures[band], traditional, block);
-        if (!ok) break;
-        all += block;
-        // The band's lines, moved down to where the band lies in the picture.
-        std::vector<kova::output::BlockLine> lines;
-        allBandsHaveLines = allBandsHaveLines && kova::output::ReadLineBlock(bandLines_, lines);
-        const int top = band < bandTops_.size() ? bandTops_[band] : 0;
-        for (kova::output::BlockLine& line : lines) {
-            blockTexts.push_back(DecodeResultBlock(line.text, codePage));
-            if (line.box.Known()) line.box.top += top;
-            blockBoxes.push_back(line.box);
-        }
-    }
-    SetErrorMode(previousMode);
-    if (!ok) return false;
-    if (all.empty()) {
-        failure_ = LocalFailure::NoText;
+    Reading reading;
+    reading.folder = RecognitionFolder();
+    if (reading.folder.empty()) {
+        failure_ = LocalFailure::NoAnsiFolder;
         return false;
     }
+    Picture picture;
+    if (!picture.Open(imagePath, failure_, unreadable_)) return false;
+    reading.call = NextCall();
+    reading.traditional = TraditionalChineseUi();
+    reading.codePage = kova::recognizer::ResultCodePage(reading.traditional, GetACP());
+
+    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    const std::vector<int> bands = picture.Cuts(0, picture.height(), kova::local::kMaxBandRows);
+    bool going = true;
+    for (size_t band = 0; band < bands.size() && going; ++band) {
+        const int bottom = band + 1 < bands.size() ? bands[band + 1] : picture.height();
+        // A band of a tall picture that fails costs only its own rows.
+        going = ReadRows(picture, bands[band], bottom, bands.size() > 1, reading);
+    }
+    SetErrorMode(previousMode);
+    if (!going) return false;  // cancelled
+    if (reading.text.empty()) {
+        failure_ = reading.firstFailure != LocalFailure::None ? reading.firstFailure : LocalFailure::NoText;
+        unreadRows_.clear();
+        return false;
+    }
+    failure_ = LocalFailure::None;
     // The recognizer's code page, whatever the code page of this thread.
-    text = DecodeResultBlock(all, codePage);
-    if (allBandsHaveLines) {
+    text = DecodeResultBlock(reading.text, reading.codePage);
+    if (reading.allHaveLines) {
         std::vector<std::wstring> textLines;
         for (size_t start = 0; start < text.size();) {
             size_t end = text.find(L"\r\n", start);
@@ -358,8 +374,49 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
             textLines.push_back(text.substr(start, end - start));
             start = end + 2;
         }
-        lineBoxes_ = kova::output::MatchLineBoxes(textLines, blockTexts, blockBoxes);
+        lineBoxes_ = kova::output::MatchLineBoxes(textLines, reading.lineTexts, reading.lineBoxes);
     }
+    return true;
+}
+
+bool LocalRecognizerBridge::ReadRows(const Picture& picture, int top, int bottom, bool retry, Reading& reading) {
+    if (cancel_ && *cancel_) {
+        failure_ = LocalFailure::Cancelled;
+        return false;
+    }
+    const std::wstring target = reading.folder + L"\\" + PreparedPictureName(reading.call, reading.pieces++);
+    std::string block;
+    bool read = picture.Save(top, bottom, target);
+    if (!read) failure_ = LocalFailure::PictureNotWritten;
+    read = read && RunOnBand(target, reading.traditional, block);
+    DeletePreparedFiles({target});
+    if (read) {
+        reading.text += block;
+        // The piece's lines, moved down to where it lies in the picture.
+        std::vector<kova::output::BlockLine> lines;
+        reading.allHaveLines = reading.allHaveLines && kova::output::ReadLineBlock(bandLines_, lines);
+        for (kova::output::BlockLine& line : lines) {
+            reading.lineTexts.push_back(DecodeResultBlock(line.text, reading.codePage));
+            if (line.box.Known()) line.box.top += top;
+            reading.lineBoxes.push_back(line.box);
+        }
+        return true;
+    }
+    if (failure_ == LocalFailure::Cancelled) return false;
+    if (reading.firstFailure == LocalFailure::None) reading.firstFailure = failure_;
+    DebugTrace(L"Rows %d-%d of the picture were not read (failure %d)\n", top, bottom, static_cast<int>(failure_));
+    if (retry && bottom - top > 1) {
+        // Once more in smaller pieces: a recognizer that ran out of time or
+        // memory on the band may read its halves.
+        const std::vector<int> cuts = picture.Cuts(top, bottom, (bottom - top + 1) / 2);
+        for (size_t i = 0; i < cuts.size(); ++i)
+            if (!ReadRows(picture, cuts[i], i + 1 < cuts.size() ? cuts[i + 1] : bottom, false, reading)) return false;
+        return true;
+    }
+    if (!unreadRows_.empty() && unreadRows_.back().bottom == top)
+        unreadRows_.back().bottom = bottom;
+    else
+        unreadRows_.push_back(PictureRows{top, bottom});
     return true;
 }
 
@@ -410,6 +467,7 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
     block = std::move(message.text);
     block.resize(strnlen(block.data(), block.size()));  // the text ends at a NUL, as on the clipboard
     bandLines_ = std::move(message.lines);
+    neuralUnavailable_ = neuralUnavailable_ || (message.flags & kova::recognizer::kResultNeuralUnavailable) != 0;
     return true;
 }
 

@@ -87,6 +87,10 @@ int ShowMessageFormatted(const wchar_t* key, const wchar_t* argument, HWND_ owne
     return Record(key, FormatTextPattern(Find(messages, key), &arg, 1), owner, style);
 }
 
+int ShowMessageText(const wchar_t* key, const std::wstring& text, HWND_ owner, unsigned style) {
+    return Record(key, text, owner, style);
+}
+
 void SetMessageSink(MessageSink s) {
     std::lock_guard<std::mutex> lock(mutex);
     sink = std::move(s);

@@ -1,5 +1,8 @@
 // The runner end to end against the HTTPS double: which pictures are sent,
 // which messages reach the result window, and what the user is told.
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include "app/app_settings.h"
@@ -370,7 +373,9 @@ TEST_F(RunnerTest, HostileOrBrokenAnswersEndTheRunWithTheirCause) {
         // Without an account of its own the host is never contacted; with
         // one, only that account is sent.
         Json::Value requests = service_double::Requests();
-        if (c.withoutCredentials) EXPECT_EQ(requests.size(), 0u);
+        if (c.withoutCredentials) {
+            EXPECT_EQ(requests.size(), 0u);
+        }
         for (const Json::Value& r : requests) EXPECT_EQ(r["query"].asString().find("built-in"), std::string::npos);
     }
     CloudSettings().hostCredentials.apiKey = "key";
@@ -416,4 +421,91 @@ TEST_F(RunnerTest, GoingAwayCancelsTheBatchWithinSeconds) {
     EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral}));
     EXPECT_TRUE(window.got.empty());
     EXPECT_TRUE(fake_app::TakeShownMessages().empty());
+}
+
+namespace {
+
+// A white picture `height` rows tall with one black pixel on `darkRow`, as PNG.
+bool SaveTallPicture(const std::wstring& path, int height, int darkRow) {
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+    bool saved = false;
+    {
+        Gdiplus::Bitmap bitmap(30, height, PixelFormat24bppRGB);
+        Gdiplus::Graphics(&bitmap).Clear(Gdiplus::Color(255, 255, 255, 255));
+        bitmap.SetPixel(5, darkRow, Gdiplus::Color(255, 0, 0, 0));
+        CLSID png;
+        CLSIDFromString(L"{557CF406-1A04-11D3-9A73-0000F81EF32E}", &png);  // the PNG encoder
+        saved = bitmap.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return saved;
+}
+
+}  // namespace
+
+// A tall picture whose middle band the local recognizer cannot read (the
+// bridge tests' stand-in, which fails on dark pixels): the other bands'
+// text is the result, the user is told which rows are missing, and nothing
+// goes to the service.
+TEST_F(RunnerTest, TallPictureWithAnUnreadBandGivesTheRestAndNamesItsRows) {
+    if (!LocalRecognizerBuiltIn()) GTEST_SKIP() << "the local recognizer bridge is not built in";
+    const std::wstring install = profile.path(L"install");
+    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((testing_support::ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
+                          (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
+    Environment().installFolder = install;
+    Environment().userDataFolder = profile.folder();
+    Settings().useHighQuality = 0;
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"size:40000");
+    fake_app::SetMessages({{L"PictureRowsUnread", L"%s: rows %s"}});
+    const std::wstring picture = profile.path(L"long.png");
+    ASSERT_TRUE(SaveTallPicture(picture, 40000, 20000));  // bands at 16000 and 32000
+
+    Run({picture}, GeneralText);
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
+    ASSERT_EQ(window.got.size(), 1u);
+    ASSERT_TRUE(window.got[0].hasResult);
+    EXPECT_EQ(window.got[0].lines, std::vector<std::wstring>{L"30x16000\r\n30x8000\r\n30x8000\r\n"});
+    auto shown = fake_app::TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].key, L"PictureRowsUnread");
+    EXPECT_EQ(shown[0].text, L"long.png: rows 16001\u201324000");
+    EXPECT_EQ(service_double::Requests().size(), 0u);
+}
+
+// The local recognizer's neural engine is installed but does not load (the
+// stand-in says so with its text): the text is the result, and the user is
+// told once in the program's run, not with every picture.
+TEST_F(RunnerTest, NeuralEngineThatCannotLoadIsToldOncePerRun) {
+    if (!LocalRecognizerBuiltIn()) GTEST_SKIP() << "the local recognizer bridge is not built in";
+    const std::wstring install = profile.path(L"install");
+    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((testing_support::ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
+                          (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
+    Environment().installFolder = install;
+    Environment().userDataFolder = profile.folder();
+    Settings().useHighQuality = 0;
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"neural-off:read by the others");
+    fake_app::SetMessages({{L"NeuralUnavailable", L"neural engine missing"}});
+    const std::wstring first = profile.path(L"first.bmp"), second = profile.path(L"second.bmp");
+    ASSERT_TRUE(DrawTextPicture(first, L"ONE"));
+    ASSERT_TRUE(DrawTextPicture(second, L"TWO"));
+
+    Run({first, second}, GeneralText);
+    Run({first}, GeneralText);
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
+    ASSERT_EQ(window.got.size(), 3u);
+    for (const Delivered& d : window.got) {
+        ASSERT_TRUE(d.hasResult);
+        EXPECT_EQ(d.lines, std::vector<std::wstring>{L"read by the others"});
+    }
+    auto shown = fake_app::TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].key, L"NeuralUnavailable");
+    EXPECT_EQ(shown[0].text, L"neural engine missing");
+    EXPECT_EQ(service_double::Requests().size(), 0u);
 }

@@ -4,8 +4,8 @@
 // character to the recognizer's callbacks as Unicode, like the built-in
 // engine's character library. When the runtime or the models cannot be
 // loaded, RecogStart (or, for what loads in the background, the first
-// region) fails with the reason in the log and the recognizer reads with
-// Tesseract instead.
+// region: kNeuralUnavailable) fails with the reason in the log and the
+// recognizer reads with Tesseract instead.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "cell_reader.h"
 #include "neural_engine_abi.h"
 #include "neural_reader.h"
+#include "wide_path_win.h"
 
 using namespace kova::neural;
 
@@ -27,27 +28,28 @@ namespace {
 NeuralReader g_reader;
 std::string g_failure;  // why the reader could not be opened, once it failed
 
+// This library's folder (UTF-8, as the reader takes paths on Windows).
 std::string LibraryFolder() {
     HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&LibraryFolder), &self);
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
-    std::string folder(path, n);
-    size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".\\") : folder.substr(0, slash + 1);
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&LibraryFolder), &self);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
+    const std::wstring file(path, n < MAX_PATH ? n : 0);
+    const size_t slash = file.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::string(".\\") : Utf8Path(file.substr(0, slash + 1));
 }
 
 // One line in "%TEMP%\kovaOCR\recognizer.log", stamped like the application's log.
 void Log(const std::string& message) {
-    char temp[MAX_PATH] = {};
-    DWORD n = GetTempPathA(MAX_PATH, temp);
-    if (n == 0 || n >= MAX_PATH) return;
-    std::string folder = std::string(temp) + "kovaOCR";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return;
+    const std::wstring folder = std::wstring(temp) + L"kovaOCR";
+    CreateDirectoryW(folder.c_str(), nullptr);
     SYSTEMTIME t;
     GetLocalTime(&t);
-    if (FILE* file = std::fopen((folder + "\\recognizer.log").c_str(), "a")) {
+    if (FILE* file = _wfopen((folder + L"\\recognizer.log").c_str(), L"a")) {
         std::fprintf(file, "[%d/%d %d:%d:%d]-%s\n", t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, message.c_str());
         std::fclose(file);
     }
@@ -185,7 +187,7 @@ bool ReaderReady(bool detectorOnly) {
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
     if (!JobComplete(job)) return 17;
-    if (!ReaderReady(true)) return kNeuralDeclined;
+    if (!ReaderReady(true)) return kNeuralUnavailable;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;
     bool latin = false;
@@ -195,10 +197,11 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegion(RegionJob* job) {
         std::string reason;
         if (!g_reader.Read(page, job->left, job->top, job->right, job->bottom, lines, reason, &latin)) {
             std::string loading;
-            if (!g_reader.IsOpen() && !g_reader.Finish(loading))
+            if (!g_reader.IsOpen() && !g_reader.Finish(loading)) {
                 Unavailable(loading);  // the line recognizer did not load
-            else
-                Log("neural reading failed, reading with Tesseract: " + reason);
+                return kNeuralUnavailable;
+            }
+            Log("neural reading failed, reading with Tesseract: " + reason);
             return kNeuralDeclined;
         }
         char detail[64];
@@ -215,7 +218,7 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneRegionEx(RegionJob* job, int, int) { re
 
 KOVA_EXPORT int KOVA_ENGINE_CALL RecogTextLines(RegionJob* job) {
     if (!JobComplete(job)) return 17;
-    if (!ReaderReady(false)) return kNeuralDeclined;
+    if (!ReaderReady(false)) return kNeuralUnavailable;
     if (job->right <= job->left || job->bottom <= job->top) return 0;
     std::vector<ReadLine> lines;
     CellVerdict verdict = CellVerdict::kRead;

@@ -16,7 +16,8 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // False when the file is missing, empty or cannot be mapped.
+    // False when the file is missing, empty or cannot be mapped. On Windows
+    // the path is UTF-8.
     bool Open(const std::string& path);
     void Close();
     const char* Data() const { return static_cast<const char*>(view_); }

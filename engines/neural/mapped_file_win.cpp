@@ -1,18 +1,19 @@
 #include <windows.h>
 
 #include "mapped_file.h"
+#include "wide_path_win.h"
 
 namespace kova::neural {
 
 bool MappedFile::Open(const std::string& path) {
     Close();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     HANDLE mapping = nullptr;
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (LONGLONG(1) << 40))
-        mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     CloseHandle(file);
     if (!mapping) return false;
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);

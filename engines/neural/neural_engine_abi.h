@@ -9,6 +9,11 @@
 // region is better read by the other engines (a page of Latin text, or a
 // reading that failed).
 inline constexpr int kNeuralDeclined = 100;
+// RecogOneRegion's (and RecogTextLines') answer when the engine's runtime or
+// models could not be loaded: it has handed on nothing, the other engines
+// read the region, and the recognizer tells its starter (the neural road is
+// missing from this install).
+inline constexpr int kNeuralUnavailable = 101;
 
 // The engine's entry point for table cells: reads the job's rectangle as
 // lines of text found from its ink, without the text detector (a RegionJob

@@ -3,25 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <system_error>
 
 #include "../abi/phase_trace.h"
+#include "detector_tiles.h"
 
 namespace kova::neural {
 namespace {
-
-bool ReadText(const std::string& path, std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char chunk[16384];
-    size_t n;
-    text.clear();
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    std::fclose(file);
-    return true;
-}
 
 bool IsLatinLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
@@ -126,8 +115,8 @@ bool NeuralReader::Open(const std::string& runtimeLibrary, const std::string& mo
 
 bool NeuralReader::Begin(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
     if (open_ || loading_.joinable()) return true;
-    std::string keys;
-    if (!ReadText(modelFolder + kKeyFile, keys) || !keys_.Load(keys)) {
+    std::vector<char> keys;
+    if (!ReadModelFile(modelFolder + kKeyFile, keys) || !keys_.Load(std::string(keys.begin(), keys.end()))) {
         reason = "cannot read the key list " + modelFolder + kKeyFile;
         return false;
     }
@@ -305,6 +294,36 @@ bool NeuralReader::ReadBoxes(const GreyImage& picture, const std::vector<Quad>& 
     return !failed;
 }
 
+bool NeuralReader::DetectTile(const GreyImage& tile, std::vector<Quad>& boxes, std::string& reason) {
+    DetectorSize size = DetectorSizeFor(tile.width, tile.height, settings.detectorLimit);
+    Tensor map;
+    {
+        trace::Phase phase("neural-detect");
+        phase.Detail(std::to_string(size.width) + "x" + std::to_string(size.height));
+        if (!detector_.Run(DetectorTensor(tile, size), map, reason)) return false;
+    }
+    if (map.shape.size() != 4 || map.shape[2] != size.height || map.shape[3] != size.width) {
+        reason = "unexpected detector output";
+        return false;
+    }
+    boxes = BoxesFromMap(map.values.data(), size.width, size.height, size.scaleX, size.scaleY, tile.width,
+                         tile.height, settings.detector);
+    return true;
+}
+
+bool NeuralReader::Detect(const GreyImage& area, std::vector<Quad>& boxes, std::string& reason) {
+    const std::vector<RowSpan> tiles = DetectorTiles(area.width, area.height, settings.detectorLimit);
+    if (tiles.size() == 1) return DetectTile(area, boxes, reason);
+    std::vector<std::vector<Quad>> found(tiles.size());
+    for (size_t t = 0; t < tiles.size(); ++t) {
+        if (!DetectTile(Cut(area, 0, tiles[t].top, area.width, tiles[t].bottom), found[t], reason)) return false;
+        for (Quad& q : found[t])
+            for (Point& corner : q.p) corner.y += float(tiles[t].top);
+    }
+    boxes = JoinTileBoxes(tiles, found, area.height);
+    return true;
+}
+
 bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, int bottom,
                         std::vector<ReadLine>& lines, std::string& reason, bool* mostlyLatin) {
     lines.clear();
@@ -317,19 +336,8 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
     top = std::clamp(top, 0, picture.height), bottom = std::clamp(bottom, top, picture.height);
     if (right - left < 2 || bottom - top < 2) return true;
     GreyImage area = Cut(picture, left, top, right, bottom);
-    DetectorSize size = DetectorSizeFor(area.width, area.height, settings.detectorLimit);
-    Tensor map;
-    {
-        trace::Phase phase("neural-detect");
-        phase.Detail(std::to_string(size.width) + "x" + std::to_string(size.height));
-        if (!detector_.Run(DetectorTensor(area, size), map, reason)) return false;
-    }
-    if (map.shape.size() != 4 || map.shape[2] != size.height || map.shape[3] != size.width) {
-        reason = "unexpected detector output";
-        return false;
-    }
-    std::vector<Quad> boxes = BoxesFromMap(map.values.data(), size.width, size.height, size.scaleX, size.scaleY,
-                                           area.width, area.height, settings.detector);
+    std::vector<Quad> boxes;
+    if (!Detect(area, boxes, reason)) return false;
     std::vector<Bounds> bounds;
     for (const Quad& q : boxes) bounds.push_back(Bounds{q.Left(), q.Top(), q.Right(), q.Bottom()});
     const std::vector<std::vector<int>> rows = ReadingOrder(bounds);

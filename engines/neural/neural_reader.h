@@ -105,6 +105,10 @@ public:
 
 private:
     bool Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
+    // The text boxes of a region (in its pixels); a tall region is looked at
+    // in tiles (detector_tiles.h).
+    bool Detect(const GreyImage& area, std::vector<Quad>& boxes, std::string& reason);
+    bool DetectTile(const GreyImage& tile, std::vector<Quad>& boxes, std::string& reason);
     // Reads one box; `usualThickness` is that of the boxes around it (KeepReadLine).
     bool ReadBox(const GreyImage& picture, const Quad& box, float usualThickness, ReadLine& line,
                  std::string& reason);

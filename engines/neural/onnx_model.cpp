@@ -6,7 +6,6 @@
 #endif
 #include <onnxruntime_c_api.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "shared_library.h"
@@ -47,20 +46,16 @@ bool PreparedOptions(const OrtApi* api, const OrtSessionOptions* base, OrtSessio
 }  // namespace
 
 bool ReadModelFile(const std::string& path, std::vector<char>& bytes) {
-    bytes.clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    // Sized once and read in one go: growing the buffer chunk by chunk cost
-    // a tenth of a second for the recognizer's model under Wine.
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    bool ok = size > 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(size_t(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // Through a mapping: one way to open a file by its path everywhere (UTF-8
+    // on Windows), and the buffer is sized once (growing it chunk by chunk
+    // cost a tenth of a second for the recognizer's model under Wine).
+    MappedFile file;
+    if (!file.Open(path)) {
+        bytes.clear();
+        return false;
     }
-    std::fclose(file);
-    if (!ok) bytes.clear();
-    return ok;
+    bytes.assign(file.Data(), file.Data() + file.Size());
+    return true;
 }
 
 OnnxRuntime::~OnnxRuntime() {

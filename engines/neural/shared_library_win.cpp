@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "shared_library.h"
+#include "wide_path_win.h"
 
 namespace kova::neural {
 
 void* OpenSharedLibrary(const std::string& path, std::string& reason) {
     // The library's own imports (the Visual C++ runtime) are looked up beside
     // it and in the system folder, never in the current folder.
-    HMODULE library =
-        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE library = LoadLibraryExW(WidePath(path).c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!library) {
         DWORD error = GetLastError();
         char text[512] = {};

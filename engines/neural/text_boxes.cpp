@@ -126,11 +126,16 @@ std::vector<Quad> BoxesFromMap(const float* map, int width, int height, float sc
     std::vector<Quad> boxes;
     if (!map || width <= 0 || height <= 0 || scaleX <= 0 || scaleY <= 0) return boxes;
     const size_t n = size_t(width) * size_t(height);
-    // Label the 8-connected pieces of text pixels; keep each piece's edge pixels.
+    // Label the 8-connected pieces of text pixels; keep each piece's edge
+    // pixels. Only the boxes kept count against maxCandidates: specks of a
+    // textured or dithered ground, however many, cost no more than their own
+    // pixels (each pixel is labelled once, and a piece too thin for a line is
+    // dropped before it is scored), and never use up the boxes of the text
+    // below them.
     std::vector<int32_t> label(n, -1);
     std::vector<size_t> stack;
     int pieces = 0;
-    for (size_t start = 0; start < n && pieces < settings.maxCandidates; ++start) {
+    for (size_t start = 0; start < n && boxes.size() < size_t(std::max(settings.maxCandidates, 0)); ++start) {
         if (label[start] != -1 || map[start] <= settings.threshold) continue;
         std::vector<Point> edge;
         label[start] = pieces;

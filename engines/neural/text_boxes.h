@@ -29,7 +29,7 @@ struct DetectorSettings {
     float boxThreshold = 0.6f;   // a box is kept when its mean probability is above this
     float unclipRatio = 1.9f;    // how far the box grows back (area × ratio / perimeter)
     int minSize = 3;             // shorter side, detector pixels
-    int maxCandidates = 1000;
+    int maxCandidates = 1000;    // boxes kept at most (specks passed over do not count)
 };
 
 // The smallest-area rectangle around the points (corners clockwise from the

@@ -14,6 +14,9 @@
 //   exists             answers "yes" when the picture path it got names a file, else "no"
 //   arguments          answers its arguments after the picture but the pipe's, "-" when none
 //   size               answers the prepared bitmap's "WIDTHxHEIGHT\r\n"
+//   size:ROWS          the same, but ends without answering when the bitmap has more than
+//                      ROWS rows or a pixel darker than mid grey (a band it cannot read)
+//   neural-off:TEXT    answers TEXT with the flag "neural engine unavailable" (a version 2 message)
 //   anything else      that text in the ANSI code page
 // With KOVA_FAKE_CHANNEL_NOTE naming a file, it first writes there its process
 // id, its result pipe's handle (hex) and its picture path, one per line, so
@@ -47,14 +50,15 @@ void AnswerOnClipboard(const std::string& block, const std::string& picture) {
 
 // The message of recognizer/program/result_message.h, written out here so
 // that the stand-in does not share the bridge's code.
-void Answer(const std::string& block, const std::string& picture) {
+void Answer(const std::string& block, const std::string& picture, const char* flags = nullptr) {
     if (!g_channel) {
         AnswerOnClipboard(block, picture);
         return;
     }
-    std::string message = "KOVA-RESULT 1\n";
+    std::string message = flags ? "KOVA-RESULT 2\n" : "KOVA-RESULT 1\n";
     for (const std::string* field : {&block, &picture}) message += std::to_string(field->size()) + "\n" + *field;
     message += "0\n";
+    if (flags) message += std::to_string(std::strlen(flags)) + "\n" + flags;
     DWORD written = 0;
     WriteFile(g_channel, message.data(), DWORD(message.size()), &written, nullptr);
 }
@@ -67,6 +71,32 @@ void Work(DWORD ms) {
         if (counter) InterlockedIncrement(counter);
         Sleep(100);
     }
+}
+
+// The prepared 8-bit bitmap's width and height; `dark` tells whether a
+// pixel of it is darker than mid grey. False when it cannot be read.
+bool ReadBitmap(const std::string& path, int32_t& width, int32_t& height, bool& dark) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::string bytes;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    std::fclose(file);
+    if (bytes.size() < 54) return false;
+    uint32_t offset = 0;
+    std::memcpy(&offset, &bytes[10], 4);
+    std::memcpy(&width, &bytes[18], 4);
+    std::memcpy(&height, &bytes[22], 4);
+    height = std::abs(height);
+    const size_t stride = (size_t(width) + 3) & ~size_t(3);
+    dark = false;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = offset + size_t(y) * stride + size_t(x);
+            if (at >= bytes.size()) return false;
+            dark = dark || static_cast<unsigned char>(bytes[at]) < 128;
+        }
+    return true;
 }
 
 std::string After(const std::string& mode, const char* prefix, DWORD& ms) {
@@ -137,6 +167,14 @@ int main(int argc, char** argv) {
             std::fclose(file);
         }
         Answer(std::to_string(size[0]) + "x" + std::to_string(std::abs(size[1])) + "\r\n", picture);
+    } else if (mode.rfind("neural-off:", 0) == 0) {
+        Answer(mode.substr(11), picture, "1");
+    } else if (mode.rfind("size:", 0) == 0) {
+        const long rows = std::strtol(mode.c_str() + 5, nullptr, 10);
+        int32_t width = 0, height = 0;
+        bool dark = false;
+        if (ReadBitmap(picture, width, height, dark) && height <= rows && !dark)
+            Answer(std::to_string(width) + "x" + std::to_string(height) + "\r\n", picture);
     } else {
         Answer(mode, picture);
     }

@@ -649,7 +649,9 @@ TEST_F(BridgeTest, RealRecognizerGivesTheBoxOfEachLine) {
         EXPECT_LE(box.top + box.height, height);
         // A line of text is wider than tall, and not taller than a tenth of the page.
         EXPECT_LT(box.height, height / 10);
-        if (lines[i].size() > 3) EXPECT_GT(box.width, box.height);
+        if (lines[i].size() > 3) {
+            EXPECT_GT(box.width, box.height);
+        }
     }
     // Every line with text has its box.
     size_t withText = 0;
@@ -664,4 +666,49 @@ TEST_F(BridgeTest, RealRecognizerGivesTheBoxOfEachLine) {
     ASSERT_TRUE(bridge.lineBoxes()[recent].Known() && bridge.lineBoxes()[saved].Known());
     EXPECT_NE(bridge.lineBoxes()[recent].top, bridge.lineBoxes()[saved].top);
     EXPECT_NE(recent, saved);
+}
+
+// A band of a tall picture that the recognizer fails on costs only its own
+// rows: the other bands' text is kept, the band is read once more in halves,
+// and what still fails is named by its rows.
+TEST_F(BridgeTest, FailedBandIsReadAgainInHalvesAndOnlyItsRowsAreLost) {
+    // 30 × 40000 white rows, cut into bands at 16000 and 32000; a black
+    // pixel on `darkRow` (-1: none), which the stand-in cannot read.
+    auto tallPicture = [&](const wchar_t* name, int darkRow) {
+        Gdiplus::Bitmap bitmap(30, 40000, PixelFormat24bppRGB);
+        Gdiplus::Graphics(&bitmap).Clear(Gdiplus::Color(255, 255, 255, 255));
+        if (darkRow >= 0) bitmap.SetPixel(5, darkRow, Gdiplus::Color(255, 0, 0, 0));
+        const std::wstring path = profile.path(name);
+        const CLSID png = Encoder(L"image/png");
+        EXPECT_EQ(bitmap.Save(path.c_str(), &png, nullptr), Gdiplus::Ok);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        int darkRow;
+        const wchar_t* mode;
+        const wchar_t* text;  // "" when nothing is read
+        std::vector<std::pair<int, int>> unread;
+    } cases[] = {
+        {"bands too tall for the recognizer, their halves are not", -1, L"size:12000",
+         L"30x8000\r\n30x8000\r\n30x8000\r\n30x8000\r\n30x8000\r\n", {}},
+        {"the middle band and then one of its halves fail", 20000, L"size:40000",
+         L"30x16000\r\n30x8000\r\n30x8000\r\n", {{16000, 24000}}},
+        {"every band fails", -1, L"size:100", L"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring tall = tallPicture(L"tall.png", c.darkRow);
+        UseFakeRecognizer(c.mode);
+        LocalRecognizerBridge bridge;
+        std::wstring text = L"untouched";
+        const bool read = bridge.RecognizeLocally(tall, text);
+        EXPECT_EQ(read, *c.text != 0);
+        EXPECT_EQ(text, *c.text ? c.text : L"untouched");
+        EXPECT_EQ(bridge.lastFailure(), read ? LocalFailure::None : LocalFailure::NoText);
+        std::vector<std::pair<int, int>> unread;
+        for (const PictureRows& rows : bridge.unreadRows()) unread.emplace_back(rows.top, rows.bottom);
+        EXPECT_EQ(unread, c.unread);
+        EXPECT_EQ(PreparedFilesIn(profile.folder()), 0);
+    }
 }

@@ -81,6 +81,8 @@ struct Driver {
     // library and runtime load; otherwise the engines above read everything.
     EngineRecord neural{KOVA_NEURAL_LIBRARY};
     bool neuralUnavailable = false;
+    // Its library loaded but its runtime or models did not (since InitRecognition).
+    bool neuralFailed = false;
     bool neuralRun = false;  // the current RecognizeRegions reads with it
     bool neuralTablePage = false;  // it reads a page with tables, not of Latin text: cells and lines with it
     // Whether the page RecognizeImageFile reads is Latin text (see
@@ -292,10 +294,21 @@ FormLibrary LoadFormLibrary() {
     return form;
 }
 
+// An answer of the neural engine: kNeuralUnavailable (its runtime or models
+// did not load) is noted, and is a decline like any other.
+int NeuralAnswer(int result) {
+    if (result != kNeuralUnavailable) return result;
+    g.neuralFailed = true;
+    return kNeuralDeclined;
+}
+
 // Reads the text lines of one rectangle for the engine of the region's
 // language: ordinary regions, table cells and tables read as plain lines all
 // go through here.
-int ReadTextLines(const EngineRecord& engine, RegionJob* job) { return engine.oneRegion(job); }
+int ReadTextLines(const EngineRecord& engine, RegionJob* job) {
+    const int result = engine.oneRegion(job);
+    return &engine == &g.neural ? NeuralAnswer(result) : result;
+}
 
 bool StartNeural();
 
@@ -304,7 +317,7 @@ bool StartNeural();
 // neural engine is missing or hands the cell back.
 int ReadCellText(const EngineRecord& engine, RegionJob* cell) {
     if (g.neuralTablePage && NeuralReadsLanguage(cell->language) && StartNeural() && g.neural.textLines) {
-        int result = g.neural.textLines(cell);
+        int result = NeuralAnswer(g.neural.textLines(cell));
         if (result != kNeuralDeclined) return result;
     }
     return ReadTextLines(engine, cell);
@@ -316,7 +329,7 @@ int ReadCellText(const EngineRecord& engine, RegionJob* cell) {
 int ReadTextBesideTable(const EngineRecord& engine, RegionJob* region) {
     if (g.neuralTablePage && region->attribute == kRegionHorizontal && NeuralReadsLanguage(region->language) &&
         StartNeural() && g.neural.textLines) {
-        int result = g.neural.textLines(region);
+        int result = NeuralAnswer(g.neural.textLines(region));
         if (result != kNeuralDeclined) return result;
     }
     return ReadTextLines(engine, region);
@@ -395,6 +408,7 @@ bool StartNeural() {
     e.textLines = Bind<RecogOneRegionFn>(e.module, KOVA_NEURAL_TEXT_LINES);  // optional
     // The library logs why it cannot start (no runtime, no models).
     if (!e.start || !e.end || !e.oneRegion || InModuleFolder([&] { return e.start(g.params.get()); }) != 0) {
+        g.neuralFailed = e.module != nullptr;  // no library at all: an install without the engine
         if (e.module) g.platform->UnloadLibrary(e.module);
         g.neural = EngineRecord{KOVA_NEURAL_LIBRARY};
         g.neuralUnavailable = true;
@@ -600,6 +614,7 @@ int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_
 
 int InitRecognition(int codePage, int language, unsigned options, void* progressModule) {
     EndRecognition();
+    g.neuralFailed = false;
     g.moduleFolder = g.platform->ModuleFolder();
     g.settingsFile = g.moduleFolder + "qn_ocr.ini";
     g.inversionCheck = (options & 4) != 0;
@@ -936,6 +951,8 @@ int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned f
 }
 
 const std::vector<RecognizedLine>& RecognizedLines() { return g_recognizedLines; }
+
+bool NeuralEngineFailed() { return g.neuralFailed; }
 
 int EndRecognition() {
     if (g.englishCheckerActive && g.checkEnd) g.checkEnd();

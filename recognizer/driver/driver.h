@@ -67,6 +67,10 @@ struct RecognizedLine {
 };
 const std::vector<RecognizedLine>& RecognizedLines();
 
+// True when, since InitRecognition, the neural engine's library was there but
+// its runtime or models did not load (the other engines read instead).
+bool NeuralEngineFailed();
+
 // Overwrites the three characters after the last '.' with `ending`; false for
 // paths over 240 characters and paths without a '.' after their first character.
 bool SidecarName(const std::string& path, const char* ending, std::string& out);

@@ -388,3 +388,35 @@ TEST_F(NeuralDriverTest, EnginesAreToldOfAPageOfLatinText) {
     ASSERT_EQ(g_builtinJobs.size(), 1u);
     EXPECT_EQ(g_builtinJobs[0].hints, kHintLatinPage);
 }
+
+// A neural engine whose runtime or models do not load (at its start, or in
+// the background: kNeuralUnavailable) leaves the page to the other engines
+// and is noted for the recognizer's starter; one that is simply not
+// installed, or declines a page, is not. Each recognition starts afresh.
+TEST_F(NeuralDriverTest, NeuralEngineThatCannotLoadIsNoted) {
+    struct Case {
+        const char* name;
+        int startAnswer, regionAnswer;
+        bool libraryPresent;
+        const char* text;
+        bool failed;
+    } cases[] = {
+        {"runtime missing: start fails", 17, 0, true, "aa\r\nbb", true},
+        {"models fail to load in the background", 0, kNeuralUnavailable, true, "aa\r\nbb", true},
+        {"Latin page declined", 0, kNeuralDeclined, true, "aa\r\nbb", false},
+        {"no neural library", 0, 0, false, "aa\r\nbb", false},
+        {"reads the page", 0, 0, true, "\xD6\xD0", false},
+    };
+    const auto neuralLibrary = platform.libraries[KOVA_NEURAL_LIBRARY];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_neural = NeuralScript{c.startAnswer, c.regionAnswer, {}};
+        platform.libraries.erase(KOVA_NEURAL_LIBRARY);
+        if (c.libraryPresent) platform.libraries[KOVA_NEURAL_LIBRARY] = neuralLibrary;
+        ASSERT_EQ(Run(0, {Region(0, 0, 50, 40, kRegionHorizontal, 0), Region(0, 40, 100, 80, kRegionHorizontal, 0)}),
+                  0);
+        EXPECT_EQ(ReadBytes(text), c.text);
+        EXPECT_EQ(NeuralEngineFailed(), c.failed);
+        EndRecognition();
+    }
+}

@@ -132,8 +132,9 @@ bool WriteAll(HANDLE channel, const std::string& bytes) {
 }
 
 // The result through the pipe the starter gave this process alone.
-void SendResult(HANDLE channel, std::string text, std::string picture, std::string lines) {
-    WriteAll(channel, kova::recognizer::EncodeResultMessage({std::move(text), std::move(picture), std::move(lines)}));
+void SendResult(HANDLE channel, std::string text, std::string picture, std::string lines, uint32_t flags) {
+    WriteAll(channel,
+             kova::recognizer::EncodeResultMessage({std::move(text), std::move(picture), std::move(lines), flags}));
     CloseHandle(channel);
 }
 
@@ -247,6 +248,9 @@ int main(int argc, char** argv) {
         if (kova::driver::RecognizeImageFile(picture.c_str(), textFile.c_str(), kova::driver::kFlagLayout) != 0)
             return 0;
     }
+    // The starter tells its user when the neural engine is installed but
+    // could not load.
+    const uint32_t flags = kova::driver::NeuralEngineFailed() ? kova::recognizer::kResultNeuralUnavailable : 0;
     {
         kova::trace::Phase phase("end-recognition");
         kova::driver::EndRecognition();
@@ -259,7 +263,7 @@ int main(int argc, char** argv) {
     {
         kova::trace::Phase phase("publish-block");
         if (resultChannel)
-            SendResult(resultChannel, text, picture, LinesBlock());
+            SendResult(resultChannel, text, picture, LinesBlock(), flags);
         else
             PublishResultBlock(text, picture, LinesBlock());
     }

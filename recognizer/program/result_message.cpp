@@ -4,6 +4,7 @@ namespace kova::recognizer {
 namespace {
 
 constexpr std::string_view kHeader = "KOVA-RESULT 1\n";
+constexpr std::string_view kHeaderWithFlags = "KOVA-RESULT 2\n";
 constexpr size_t kMaxCountDigits = 10;
 
 void AppendField(std::string& out, const std::string& field) {
@@ -12,16 +13,23 @@ void AppendField(std::string& out, const std::string& field) {
     out += field;
 }
 
+// A decimal number of at most kMaxCountDigits digits, written one way only
+// (no sign, no leading zero).
+bool ReadNumber(std::string_view digits, size_t& number) {
+    if (digits.empty() || digits.size() > kMaxCountDigits || (digits[0] == '0' && digits.size() > 1)) return false;
+    number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + size_t(c - '0');
+    }
+    return true;
+}
+
 // Takes one field off the front of rest.
 bool TakeField(std::string_view& rest, std::string& field) {
     const size_t newline = rest.find('\n');
-    if (newline == std::string_view::npos || newline == 0 || newline > kMaxCountDigits) return false;
-    if (rest[0] == '0' && newline > 1) return false;  // one way to write each count
     size_t count = 0;
-    for (size_t i = 0; i < newline; ++i) {
-        if (rest[i] < '0' || rest[i] > '9') return false;
-        count = count * 10 + size_t(rest[i] - '0');
-    }
+    if (newline == std::string_view::npos || !ReadNumber(rest.substr(0, newline), count)) return false;
     rest.remove_prefix(newline + 1);
     if (count > rest.size()) return false;
     field.assign(rest.data(), count);
@@ -32,18 +40,27 @@ bool TakeField(std::string_view& rest, std::string& field) {
 }  // namespace
 
 std::string EncodeResultMessage(const ResultMessage& message) {
-    std::string out(kHeader);
+    std::string out(message.flags ? kHeaderWithFlags : kHeader);
     AppendField(out, message.text);
     AppendField(out, message.picture);
     AppendField(out, message.lines);
+    if (message.flags) AppendField(out, std::to_string(message.flags));
     return out;
 }
 
 bool DecodeResultMessage(std::string_view bytes, ResultMessage& message) {
-    if (bytes.size() > kMaxResultMessageBytes || bytes.substr(0, kHeader.size()) != kHeader) return false;
-    bytes.remove_prefix(kHeader.size());
+    if (bytes.size() > kMaxResultMessageBytes) return false;
+    const bool withFlags = bytes.substr(0, kHeaderWithFlags.size()) == kHeaderWithFlags;
+    if (!withFlags && bytes.substr(0, kHeader.size()) != kHeader) return false;
+    bytes.remove_prefix(kHeader.size());  // both headers are as long
     ResultMessage read;
     if (!TakeField(bytes, read.text) || !TakeField(bytes, read.picture) || !TakeField(bytes, read.lines)) return false;
+    if (withFlags) {
+        std::string flags;
+        size_t value = 0;
+        if (!TakeField(bytes, flags) || !ReadNumber(flags, value) || value == 0 || value > UINT32_MAX) return false;
+        read.flags = uint32_t(value);
+    }
     if (!bytes.empty()) return false;
     message = std::move(read);
     return true;

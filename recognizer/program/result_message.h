@@ -2,7 +2,10 @@
 // bridge gave it: the text, the picture path it was given and its lines
 // block, each as it would stand on the clipboard (without the NUL).
 //   "KOVA-RESULT 1\n", then three times: the decimal byte count, "\n", the bytes.
+// A result with flags is written as version 2: "KOVA-RESULT 2\n" and a
+// fourth field, the flags in decimal (never 0). Each message has one form.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +15,12 @@ struct ResultMessage {
     std::string text;     // in ResultCodePage
     std::string picture;  // ANSI path the recognizer was given
     std::string lines;    // output/line_block.h; may be empty
+    uint32_t flags = 0;   // kResult… below
 };
+
+// The neural engine is installed but its runtime or models did not load:
+// the text was read by the other engines alone.
+inline constexpr uint32_t kResultNeuralUnavailable = 1;
 
 // Largest message a reader takes: far beyond any text a picture can carry.
 inline constexpr size_t kMaxResultMessageBytes = size_t(256) << 20;

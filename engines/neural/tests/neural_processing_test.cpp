@@ -2,10 +2,12 @@
 // detector's map to boxes, crops, CTC decoding, spacing and reading order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "detector_tiles.h"
 #include "line_text.h"
 #include "neural_image.h"
 #include "reading_order.h"
@@ -113,7 +115,9 @@ TEST(LineInput, LongLinesAreCutInGapsBetweenCharacters) {
             int right = i + 1 < starts.size() ? starts[i + 1] : line.width;
             EXPECT_GT(right, starts[i]) << limit;
             EXPECT_LE(right - starts[i], limit) << limit;
-            if (i > 0) EXPECT_TRUE(gap[size_t(starts[i])]) << "cut through ink at " << starts[i] << ", limit " << limit;
+            if (i > 0) {
+                EXPECT_TRUE(gap[size_t(starts[i])]) << "cut through ink at " << starts[i] << ", limit " << limit;
+            }
         }
     }
     EXPECT_EQ(LinePieceStarts(line, 1000), std::vector<int>{0});
@@ -375,4 +379,93 @@ TEST(ReadingOrder, SlantedLinesThatTouchStayApart) {
     std::vector<Bounds> boxes = {{10, 38, 400, 62}, {10, 10, 400, 42}, {10, 58, 400, 90}};
     std::vector<std::vector<int>> expected = {{1}, {0}, {2}};
     EXPECT_EQ(ReadingOrder(boxes), expected);
+}
+
+// A textured or dithered ground gives the detector thousands of specks;
+// only the boxes kept count against the cap, so the text below them is
+// still found, and the cap still bounds the boxes.
+TEST(TextBoxes, SpecksAboveTheTextDoNotUseUpTheCap) {
+    Map map(400, 400);
+    for (int y = 0; y < 300; y += 3)
+        for (int x = (y / 3) % 2; x < 400; x += 3) map.Fill(x, y, x + 1, y + 1);  // 13 000 one-pixel specks
+    map.Fill(40, 350, 300, 362);
+    std::vector<Quad> boxes = BoxesFromMap(map.values.data(), 400, 400, 1.f, 1.f, 400, 400);
+    ASSERT_EQ(boxes.size(), 1u);  // the block's, grown by its margin
+    EXPECT_GT(boxes[0].Top(), 300.f);
+    EXPECT_LT(boxes[0].Top(), 350.f);
+    EXPECT_GT(boxes[0].Bottom(), 362.f);
+
+    Map blocks(400, 400);  // 40 × 40 blocks that are all boxes
+    for (int y = 0; y < 400; y += 10)
+        for (int x = 0; x < 400; x += 10) blocks.Fill(x, y, x + 5, y + 5);
+    DetectorSettings settings;
+    settings.maxCandidates = 1000;
+    EXPECT_EQ(BoxesFromMap(blocks.values.data(), 400, 400, 1.f, 1.f, 400, 400, settings).size(), 1000u);
+}
+
+// A region much taller than wide goes to the detector in overlapping tiles,
+// each at the scale a square region of its width gets; ordinary pages stay whole.
+TEST(DetectorTiles, TallRegionsAreCutIntoOverlappingTilesAtTheirWidthsScale) {
+    struct Case {
+        int width, height;
+        size_t tiles;
+    } cases[] = {
+        {420, 16000, 14},   // a long chat captured by scrolling
+        {1080, 16000, 20},  // a phone's
+        {2480, 3508, 1},    // A4 at 300 dpi
+        {1920, 1080, 1},
+        {720, 1300, 1},     // up to half as many rows again as a tile
+        {40, 16000, 6},     // a narrow column: four limits on a side
+        {10, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<RowSpan> tiles = DetectorTiles(c.width, c.height, 960);
+        ASSERT_EQ(tiles.size(), c.tiles);
+        EXPECT_EQ(tiles.front().top, 0);
+        EXPECT_EQ(tiles.back().bottom, c.height);
+        if (tiles.size() == 1) continue;
+        const float square = DetectorSizeFor(c.width, c.width, 960).scaleY;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const int rows = tiles[i].bottom - tiles[i].top;
+            // Not shrunk beyond the scale of a square region (the rounding to 32 aside).
+            EXPECT_GE(DetectorSizeFor(c.width, rows, 960).scaleY, 0.95f * std::min(square, 1.f)) << i;
+            if (i > 0) {
+                EXPECT_GE(tiles[i - 1].bottom - tiles[i].top, rows / 4) << i;
+            }
+        }
+    }
+}
+
+TEST(DetectorTiles, LinesOfOverlappingTilesAreKeptOnceAndWhole) {
+    auto box = [](float top, float bottom, float left = 10, float right = 300) {
+        Quad q;
+        q.p[0] = {left, top}, q.p[1] = {right, top}, q.p[2] = {right, bottom}, q.p[3] = {left, bottom};
+        q.score = 0.9f;
+        return q;
+    };
+    const std::vector<RowSpan> tiles = {{0, 1000}, {750, 1750}, {1500, 2500}};
+    const std::vector<std::vector<Quad>> found = {
+        {box(0, 20),                    // at the region's top: whole
+         box(100, 130),                 // in tile 0 only
+         box(800, 830),                 // in the overlap: whole in tiles 0 and 1
+         box(980, 1000)},               // cut by tile 0's lower edge
+        {box(801, 829, 12, 298),        // the overlap's line again
+         box(975, 1010),                // the cut line, whole
+         box(1300, 1750)},              // the upper part of a line taller than the overlap
+        {box(1500, 1900),               // its lower part
+         box(2400, 2430),
+         box(2480, 2500)},              // at the region's bottom: whole
+    };
+    std::vector<Quad> joined = JoinTileBoxes(tiles, found, 2500);
+    std::sort(joined.begin(), joined.end(), [](const Quad& a, const Quad& b) { return a.Top() < b.Top(); });
+    const std::vector<std::pair<float, float>> expected = {{0, 20},       {100, 130},   {800, 830},  {975, 1010},
+                                                           {1300, 1900}, {2400, 2430}, {2480, 2500}};
+    ASSERT_EQ(joined.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(joined[i].Top(), expected[i].first, 1.f) << i;
+        EXPECT_NEAR(joined[i].Bottom(), expected[i].second, 1.f) << i;
+        EXPECT_NEAR(joined[i].Left(), 10.f, 2.f) << i;
+        EXPECT_NEAR(joined[i].Right(), 300.f, 2.f) << i;
+    }
 }

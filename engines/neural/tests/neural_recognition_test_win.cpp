@@ -176,3 +176,62 @@ TEST_F(NeuralRecognitionTest, PageOfEnglishIsReadWithTheLatinModelAndItsChineseL
     EXPECT_EQ(readings["eng"], 6);
     EXPECT_EQ(readings["chi_sim"], 1);
 }
+
+// An install folder named outside the ANSI code page (936 here): the neural
+// engine still finds its runtime and models, and reads the page itself.
+TEST_F(NeuralRecognitionTest, InstallFolderOutsideTheCodePageStillReadsWithTheNeuralEngine) {
+    const std::wstring trace = profile.path(L"trace.txt");
+    for (const wchar_t* name : {L"Программа", L"프로그램 😀"}) {
+        SCOPED_TRACE(kova::output::ToUtf8(name));
+        const std::wstring install = profile.path(name);
+        ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+        LinkInstall(BinFolder() + L"\\recognition", install + L"\\recognition", {});
+        Environment().installFolder = install;
+        DeleteFileW(trace.c_str());
+        ASSERT_TRUE(SetEnvironmentVariableW(L"KOVA_RECOGNIZER_TRACE", trace.c_str()));
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        EXPECT_TRUE(bridge.RecognizeLocally(Corpus(L"article.png"), text)) << int(bridge.lastFailure());
+        SetEnvironmentVariableW(L"KOVA_RECOGNIZER_TRACE", nullptr);
+        EXPECT_NE(text.find(L"公交线路调整通知\r\n"), std::wstring::npos) << kova::output::ToUtf8(text);
+        // The neural engine's own reading of the page is in the trace.
+        int neuralReadings = 0;
+        std::istringstream lines(ReadFileBytes(trace));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string at, pid, phase;
+            if (fields >> at >> pid >> phase && phase == "neural-read") ++neuralReadings;
+        }
+        EXPECT_EQ(neuralReadings, 1);
+    }
+}
+
+// The neural road missing from an install (its runtime, a model, the key
+// list): Tesseract reads the picture, and the bridge learns it from the
+// recognizer so that the user can be told. An install without the neural
+// engine at all is no missing road.
+TEST_F(NeuralRecognitionTest, MissingNeuralRoadIsToldToTheBridge) {
+    struct Case {
+        std::vector<std::wstring> leaveOut;
+        bool unavailable;
+    } cases[] = {
+        {{}, false},
+        {{L"onnxruntime.dll"}, true},                                           // fails while loading
+        {{L"ch_PP-OCRv4_rec_infer.onnx", L"ch_PP-OCRv4_rec_infer.ort"}, true},  // the detector loads, not this
+        {{L"ppocr_keys_v1.txt"}, true},                                         // fails at its start
+        {{L"kovaneural.dll"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::wstring install = profile.path(L"road" + std::to_wstring(n++));
+        CreateDirectoryW(install.c_str(), nullptr);
+        LinkInstall(BinFolder() + L"\\recognition", install + L"\\recognition", c.leaveOut);
+        Environment().installFolder = install;
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(Corpus(L"toast.png"), text)) << int(bridge.lastFailure());
+        EXPECT_NE(text.find(L"识别完成"), std::wstring::npos);
+        EXPECT_EQ(bridge.neuralUnavailable(), c.unavailable);
+    }
+}

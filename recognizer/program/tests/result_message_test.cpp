@@ -28,7 +28,7 @@ TEST(ResultMessage, AnythingButOneWholeMessageIsRefused) {
         "",
         good.substr(0, good.size() - 1),                 // cut off
         good + "x",                                      // something after it
-        "KOVA-RESULT 2\n" + good.substr(14),             // another version
+        "KOVA-RESULT 3\n" + good.substr(14),             // a version to come
         "KOVA-RESULT 1\n4\ntext7\npicture",              // a field missing
         "KOVA-RESULT 1\n99999999999\n",                  // a count too long to be one
         "KOVA-RESULT 1\n-1\n",                           // no number
@@ -41,5 +41,33 @@ TEST(ResultMessage, AnythingButOneWholeMessageIsRefused) {
         ResultMessage m{"kept", "kept", "kept"};
         EXPECT_FALSE(DecodeResultMessage(bytes, m)) << bytes;
         EXPECT_EQ(m.text, "kept");
+    }
+}
+
+// Flags travel in a message of version 2; one without them stays version 1.
+TEST(ResultMessage, FlagsTravelInVersion2) {
+    const std::string flagged =
+        EncodeResultMessage({"text", "picture", "lines", kova::recognizer::kResultNeuralUnavailable});
+    EXPECT_EQ(flagged, "KOVA-RESULT 2\n4\ntext7\npicture5\nlines1\n1");
+    ResultMessage back;
+    ASSERT_TRUE(DecodeResultMessage(flagged, back));
+    EXPECT_EQ(back.flags, kova::recognizer::kResultNeuralUnavailable);
+    EXPECT_EQ(back.lines, "lines");
+    EXPECT_EQ(EncodeResultMessage({"text", "picture", "", 0}), "KOVA-RESULT 1\n4\ntext7\npicture0\n");
+    ASSERT_TRUE(DecodeResultMessage("KOVA-RESULT 1\n4\ntext7\npicture0\n", back));
+    EXPECT_EQ(back.text, "text");
+    EXPECT_EQ(back.flags, 0u);
+    const std::string refused[] = {
+        "KOVA-RESULT 2\n4\ntext7\npicture0\n",            // no flags
+        "KOVA-RESULT 2\n4\ntext7\npicture0\n1\n0",        // no flags written as 0: that is version 1
+        "KOVA-RESULT 2\n4\ntext7\npicture0\n1\nx",        // flags that are no number
+        "KOVA-RESULT 2\n4\ntext7\npicture0\n2\n01",       // written with a leading zero
+        "KOVA-RESULT 2\n4\ntext7\npicture0\n10\n4294967296",  // beyond 32 bits
+        "KOVA-RESULT 1\n4\ntext7\npicture0\n1\n1",        // flags in a version 1 message
+    };
+    for (const std::string& bytes : refused) {
+        ResultMessage m{"kept", "kept", "kept", 7};
+        EXPECT_FALSE(DecodeResultMessage(bytes, m)) << bytes;
+        EXPECT_EQ(m.flags, 7u);
     }
 }

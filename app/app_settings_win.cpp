@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ansi_text.h"
 #include "app_settings_store.h"
 #include "system_values.h"
 #include "text_table.h"
@@ -36,14 +37,6 @@ std::wstring ReadProfileText(const wchar_t* section, const wchar_t* key, const w
     std::vector<wchar_t> buf(capacity, L'\0');
     DWORD n = GetPrivateProfileStringW(section, key, fallback, buf.data(), capacity, file.c_str());
     return std::wstring(buf.data(), n);
-}
-
-std::string WideToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 }  // namespace
@@ -88,9 +81,9 @@ void FillEnvironmentFolders(AppEnvironment& env, const std::wstring& programFile
 }
 
 void FillEnvironmentCredentials(AppEnvironment& env) {
-    env.appId = texttable::DecodeBase64(WideToAnsi(LookupText(L"AAI")));
-    env.apiKey = texttable::DecodeBase64(WideToAnsi(LookupText(L"AAK")));
-    env.secretKey = texttable::DecodeBase64(WideToAnsi(LookupText(L"ASK")));
+    env.appId = texttable::DecodeBase64(NarrowAnsi(LookupText(L"AAI")));
+    env.apiKey = texttable::DecodeBase64(NarrowAnsi(LookupText(L"AAK")));
+    env.secretKey = texttable::DecodeBase64(NarrowAnsi(LookupText(L"ASK")));
 }
 
 void BuildAppEnvironment() {
@@ -107,7 +100,7 @@ void ReadOemSettingsFrom(AppEnvironment& env, const std::wstring& oemIniPath) {
     env.reportHttps = GetPrivateProfileIntW(L"Service", L"ReportHttps", 1, oemIniPath.c_str()) != 0;
     env.cloudHost = ReadProfileText(L"Service", L"CloudHost", kDefaultCloudHost, oemIniPath);
     std::wstring key = ReadProfileText(L"Service", L"ReportAesKey", L"", oemIniPath);
-    env.reportAesKey = key.empty() ? kDefaultReportAesKey : WideToAnsi(key);
+    env.reportAesKey = key.empty() ? kDefaultReportAesKey : NarrowAnsi(key);
     env.installerPublisher = ReadProfileText(L"Service", L"InstallerPublisher", kDefaultInstallerPublisher, oemIniPath);
     env.caBundlePath = ReadProfileText(L"Service", L"CaBundle", L"", oemIniPath);
 }

@@ -10,6 +10,7 @@
 #include "app/diagnostics.h"
 #include "app/dll_search_win.h"
 #include "app/message_box.h"
+#include "local/local_recognizer_bridge.h"
 #include "batch_output_win.h"
 #include "cli_options.h"
 #include "cloud_settings.h"
@@ -190,7 +191,8 @@ int wmain(int argc, wchar_t** argv) {
     Settings().useHighQuality = options.cloud ? 1 : 0;
     if (!options.host.empty()) CloudSettings().host = NarrowAnsi(options.host);
     if (!options.caBundle.empty()) CloudSettings().caBundle = NarrowAnsi(options.caBundle);
-    if (options.type == GeneralText && !options.cloud && !LocalRecognizerInstalled())
+    const LocalReaderFactory localReader = [] { return std::make_unique<LocalRecognizerBridge>(); };
+    if (options.type == GeneralText && !options.cloud && !localReader()->IsRecognizerInstalled())
         ErrorLine(L"LocalRecognizerMissing", L"local recognizer not installed; general text goes to the cloud service");
 
     Run run;
@@ -216,6 +218,7 @@ int wmain(int argc, wchar_t** argv) {
     {
         OcrRunner runner;
         runner.resultWindow = window;
+        runner.localReader = localReader;
         if (!window || !runner.StartRun(run.paths, run.type)) {
             ErrorLine(L"StartRun", L"the recognition could not be started");
             return 1;

@@ -16,7 +16,5 @@ std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& s
 
 // Temporary folder + "kovaOCR\compress\"; empty when there is no temporary folder.
 std::wstring CompressFolder();
-// 32 lower-case hex digits of the MD5 digest of bytes (system provider); empty on failure.
-std::string Md5Hex(std::string_view bytes);
 
 void RemoveCompressFolder();

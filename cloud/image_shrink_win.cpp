@@ -2,30 +2,16 @@
 
 #include <shlobj.h>
 #include <shellapi.h>
-#include <wincrypt.h>
 
 #include <memory>
 
 #include "app/app_settings.h"
+#include "gdiplus_support.h"
+#include "md5.h"
 #include "shrink_size.h"
 #include "text_encoding.h"
 
 namespace {
-
-bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::unique_ptr<char[]> buffer(new char[size]);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(codecs[i].MimeType, mimeType) == 0) {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Draws the whole picture into a new bitmap of the given size. Indexed and
 // other formats without a drawing surface are drawn into 32-bit ARGB instead.
@@ -50,28 +36,6 @@ std::unique_ptr<Gdiplus::Bitmap> ScaledCopy(Gdiplus::Image& picture, const Pictu
 }
 
 }  // namespace
-
-std::string Md5Hex(std::string_view bytes) {
-    HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) return {};
-    std::string hex;
-    HCRYPTHASH hash = 0;
-    if (CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
-        BYTE digest[16];
-        DWORD length = sizeof digest;
-        if (CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0) &&
-            CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) && length == 16) {
-            static const char kHex[] = "0123456789abcdef";
-            for (BYTE b : digest) {
-                hex += kHex[b >> 4];
-                hex += kHex[b & 15];
-            }
-        }
-        CryptDestroyHash(hash);
-    }
-    CryptReleaseContext(provider, 0);
-    return hex;
-}
 
 std::wstring CompressFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
@@ -104,7 +68,7 @@ std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& s
 
     std::unique_ptr<Gdiplus::Bitmap> copy = ScaledCopy(picture, *size);
     CLSID png;
-    if (!copy || !FindEncoder(L"image/png", png)) return {};
+    if (!copy || !FindPictureEncoder(L"image/png", png)) return {};
     Gdiplus::EncoderParameters params;
     ULONG quality = 80;
     params.Count = 1;

@@ -10,6 +10,7 @@
 
 #include <json/value.h>
 
+#include "local/local_reader.h"
 #include "ocr_result.h"
 #include "request_types.h"
 
@@ -42,6 +43,9 @@ public:
     std::wstring errorKey;  // shown by the result window after a failed run
     OcrRequestType requestType = GeneralText;
     GeneralTextOptions general;  // language type and the three detection flags
+    // General text is read by this first (unless the high-quality setting
+    // sends it to the service); empty: it goes to the service.
+    LocalReaderFactory localReader;
 
 private:
     static unsigned __stdcall ThreadProc(void* runner);
@@ -60,7 +64,3 @@ private:
     std::atomic<bool> delivered_{false};  // the worker has sent its last message
 };
 
-// True when this program was built with the local recognizer bridge.
-bool LocalRecognizerBuiltIn();
-// True when the bridge is built in and finds the recognizer program.
-bool LocalRecognizerInstalled();

@@ -12,28 +12,7 @@
 #include "service_documents.h"
 #include "text_encoding.h"
 
-#ifdef KOVA_HAVE_LOCAL_BRIDGE
-#include "local/local_recognizer_bridge.h"
-#endif
-
 #include <atomic>
-#include <optional>
-
-bool LocalRecognizerBuiltIn() {
-#ifdef KOVA_HAVE_LOCAL_BRIDGE
-    return true;
-#else
-    return false;
-#endif
-}
-
-bool LocalRecognizerInstalled() {
-#ifdef KOVA_HAVE_LOCAL_BRIDGE
-    return LocalRecognizerBridge().IsRecognizerInstalled();
-#else
-    return false;
-#endif
-}
 
 namespace {
 
@@ -185,7 +164,6 @@ void OcrRunner::RunWorker() {
     Deliver(front.get(), last);
 }
 
-#ifdef KOVA_HAVE_LOCAL_BRIDGE
 namespace {
 // Why a picture left the local recognizer for the service, in the log: the
 // cases a user or a support person can act on.
@@ -230,15 +208,14 @@ void TellNeuralUnavailableOnce(HWND window) {
 }
 
 // The message for a file the picture reader refuses, naming the picture.
-const wchar_t* UnreadableKey(LocalRecognizerBridge::Unreadable reason) {
+const wchar_t* UnreadableKey(UnreadablePicture reason) {
     switch (reason) {
-    case LocalRecognizerBridge::Unreadable::CannotOpen: return L"PictureCannotOpen";
-    case LocalRecognizerBridge::Unreadable::Damaged: return L"PictureDamaged";
+    case UnreadablePicture::CannotOpen: return L"PictureCannotOpen";
+    case UnreadablePicture::Damaged: return L"PictureDamaged";
     default: return L"PictureNotAPicture";
     }
 }
 }  // namespace
-#endif
 
 Json::Value OcrRunner::CallService(const char* endpoint, const std::string& picture, OcrRequestType type) {
     const AppEnvironment& env = Environment();
@@ -254,13 +231,10 @@ Json::Value OcrRunner::CallService(const char* endpoint, const std::string& pict
 }
 
 std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrRequestType type) {
-#ifdef KOVA_HAVE_LOCAL_BRIDGE
-    std::optional<LocalRecognizerBridge> bridge;  // lives until the request is done
-#endif
+    std::unique_ptr<LocalReader> bridge;  // lives until the request is done
     if (type == GeneralText) {
-        if (Settings().useHighQuality == 0) {
-#ifdef KOVA_HAVE_LOCAL_BRIDGE
-            bridge.emplace();
+        if (Settings().useHighQuality == 0) bridge = localReader ? localReader() : nullptr;
+        if (bridge) {
             bridge->SetCancelFlag(&cancelled_);
             std::wstring text;
             const bool read = bridge->IsRecognizerInstalled() && bridge->RecognizeLocally(path, text);
@@ -287,9 +261,8 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrReque
                 result->requestType = GeneralText;
                 return result;
             }
-#else
-            DebugTrace(L"Local recognizer not built in; general text goes to the service\n");
-#endif
+        } else if (Settings().useHighQuality == 0) {
+            DebugTrace(L"No local recognizer in this program; general text goes to the service\n");
         } else {
             type = GeneralTextCloud;
         }

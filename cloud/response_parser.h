@@ -6,6 +6,7 @@
 
 #include <json/value.h>
 
+#include "ansi_text.h"
 #include "ocr_result.h"
 
 class OcrRunner;
@@ -18,5 +19,3 @@ std::unique_ptr<OcrResult> ParseResponse(const Json::Value& answer, OcrRequestTy
 // Text of a result for the run's type; the "OCRNone" text when it is empty.
 std::wstring ResultText(const OcrResult& result, OcrRequestType runType);
 
-std::wstring WidenAnsi(const std::string& text);
-std::string NarrowAnsi(const std::wstring& text);

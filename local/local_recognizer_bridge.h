@@ -8,54 +8,36 @@
 #include <string>
 #include <vector>
 
+#include "local/local_reader.h"
 #include "local/recognizer_process_win.h"
 #include "result_document.h"
 
-// Why the last RecognizeLocally gave no text.
-enum class LocalFailure {
-    None,
-    NotInstalled,        // no recognizer program
-    PictureUnreadable,   // the picture reader refuses the file (unreadableReason says why)
-    NotConverted,        // the picture could not be converted (the system's picture library failed)
-    NoAnsiFolder,        // no folder whose path the recognizer can take (all outside the ANSI code page)
-    PictureNotWritten,   // the prepared picture could not be written
-    NotStarted,          // the recognizer program could not be started
-    Overran,             // the recognizer ran too long or stopped working, and was ended
-    NoText,              // the recognizer finished without text
-    Cancelled,           // the caller's cancel flag was set; the recognizer was ended
-};
-
-// Rows [top, bottom) of a picture.
-struct PictureRows {
-    int top = 0, bottom = 0;
-};
-
-class LocalRecognizerBridge {
+class LocalRecognizerBridge : public LocalReader {
 public:
     LocalRecognizerBridge() = default;
     LocalRecognizerBridge(const LocalRecognizerBridge&) = delete;
     LocalRecognizerBridge& operator=(const LocalRecognizerBridge&) = delete;
 
-    bool IsRecognizerInstalled() const;
+    bool IsRecognizerInstalled() const override;
     // True when the recognizer sent a non-empty text for this picture; text
     // then holds it as UTF-16.
-    bool RecognizeLocally(const std::wstring& imagePath, std::wstring& text);
-    LocalFailure lastFailure() const { return failure_; }
+    bool RecognizeLocally(const std::wstring& imagePath, std::wstring& text) override;
+    LocalFailure lastFailure() const override { return failure_; }
     // After PictureUnreadable: why the reader refused the file.
-    enum class Unreadable { NotAPicture, Damaged, CannotOpen };
-    Unreadable unreadableReason() const { return unreadable_; }
+    using Unreadable = UnreadablePicture;
+    Unreadable unreadableReason() const override { return unreadable_; }
     // After a RecognizeLocally that gave text: the box of each of its lines
     // (split at line breaks) in pixels of the picture, from the recognizer's
     // lines block; a line it gave no box for has an unknown one. Empty when
     // the recognizer published no lines block.
-    const std::vector<kova::output::LineBox>& lineBoxes() const { return lineBoxes_; }
+    const std::vector<kova::output::LineBox>& lineBoxes() const override { return lineBoxes_; }
     // After a RecognizeLocally that gave text: the rows of a tall picture that
     // could not be read, top first (a band failed, and so did its smaller
     // pieces tried once more); the text holds the rest. Empty when all was read.
-    const std::vector<PictureRows>& unreadRows() const { return unreadRows_; }
+    const std::vector<PictureRows>& unreadRows() const override { return unreadRows_; }
     // After a RecognizeLocally: the recognizer's neural engine is installed
     // but its runtime or models did not load, so its other engines read.
-    bool neuralUnavailable() const { return neuralUnavailable_; }
+    bool neuralUnavailable() const override { return neuralUnavailable_; }
 
     // The grey picture handed to the recognizer for a picture that needs no
     // bands, written to a folder whose path the recognizer can take; empty
@@ -69,7 +51,7 @@ public:
     void SetWaitLimits(const RecognizerWait& limits) { wait_ = limits; }
     // While *cancel is set, a recognition ends within about 100 ms: the
     // waits stop and a running recognizer is ended through its handle.
-    void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+    void SetCancelFlag(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
 
 private:
     class Picture;   // the picture converted for the recognizer

@@ -11,6 +11,7 @@
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
 #include "app/text_table.h"
+#include "gdiplus_support.h"
 #include "local/picture_bands.h"
 #include "local/result_pipe_win.h"
 #include "line_block.h"
@@ -102,23 +103,6 @@ bool TraditionalChineseUi() {
     return table.size() >= 6 && table.compare(table.size() - 6, 6, L"tw.dat") == 0;
 }
 
-// GDI+ for the length of one preparation; the calls nest with any the
-// program made itself.
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;
-        ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession() {
-        if (ok_) Gdiplus::GdiplusShutdown(token_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool ok_ = false;
-};
 
 // Why the picture library refused a file: one that cannot be opened, one
 // that starts like no picture, or a picture whose data is broken.
@@ -138,20 +122,6 @@ LocalRecognizerBridge::Unreadable WhyUnreadable(const std::wstring& path, Gdiplu
                             (got >= 4 && (std::memcmp(head, "II*", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0));
     if (!knownStart || status == Gdiplus::UnknownImageFormat) return Unreadable::NotAPicture;
     return Unreadable::Damaged;
-}
-
-bool EncoderFor(const wchar_t* mimeType, CLSID& clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i)
-        if (wcscmp(codecs[i].MimeType, mimeType) == 0) {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    return false;
 }
 
 // An 8-bit indexed bitmap whose palette is the 256 greys, entry i = (i, i, i);
@@ -230,7 +200,7 @@ public:
     // False with the failure (and why an unreadable picture is).
     bool Open(const std::wstring& imagePath, LocalFailure& failure, Unreadable& unreadable) {
         failure = LocalFailure::NotConverted;
-        if (!gdiplus_.ok() || !EncoderFor(L"image/bmp", bmp_)) return false;
+        if (!gdiplus_.ok() || !FindPictureEncoder(L"image/bmp", bmp_)) return false;
         Gdiplus::Bitmap source(imagePath.c_str());
         width_ = static_cast<INT>(source.GetWidth()), height_ = static_cast<INT>(source.GetHeight());
         if (source.GetLastStatus() != Gdiplus::Ok || width_ <= 0 || height_ <= 0) {

@@ -15,6 +15,7 @@
 #include "toolkit/core/attributes.h"
 #include "toolkit/core/skin_archive.h"
 #include "toolkit/input_controls.h"
+#include "text_encoding.h"
 
 namespace toolkit {
 
@@ -45,14 +46,6 @@ std::wstring Lower(std::wstring s) {
 
 // "C:\a\..\b" -> "C:/b"
 std::wstring Normalize(const std::wstring& path) { return core::ResolveSkinPath(L"", path); }
-
-std::string ToUtf8(const std::wstring& s) {
-    if (s.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 bool ReadDiskFile(const std::wstring& path, std::string& bytes) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -165,7 +158,7 @@ bool CPaintManagerUI::ReadSkinFile(const std::wstring& path, std::string& bytes)
             if (Lower(full).rfind(Lower(base) + L"/", 0) != 0) continue;
             rel = full.substr(base.size() + 1);
         }
-        if (G().zip->Read(ToUtf8(rel), bytes)) return true;
+        if (G().zip->Read(WideToUTF8(rel), bytes)) return true;
     }
     return false;
 }

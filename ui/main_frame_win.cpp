@@ -58,6 +58,7 @@ LRESULT CMainFrame::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handl
     RegisterCaptureHotkey();
     if (Plugins().scanner.attachWindow) Plugins().scanner.attachWindow(hwnd_);
     runner.resultWindow = hwnd_;
+    runner.localReader = Plugins().localReader;
     return WindowImplBase::OnCreate(msg, wParam, lParam, handled);
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "local/local_reader.h"
+
 class CMainFrame;
 
 struct ScreenCapturePlugin {
@@ -51,6 +53,9 @@ using ShellOpen = std::function<INT_PTR(HWND owner, const wchar_t* verb, const w
                                         const wchar_t* parameters, int show)>;
 
 struct MainWindowPlugins {
+    // Reads general text before the service is asked (the bridge to the
+    // local recognizer); empty: general text goes to the service.
+    LocalReaderFactory localReader;
     ScreenCapturePlugin capture;
     ScannerPlugin scanner;
     ProofreadDialog proofread;

@@ -23,6 +23,7 @@
 #include "jpeg_save.h"
 #include "main_frame.h"
 #include "plugins.h"
+#include "text_encoding.h"
 #include "tray_notice.h"
 
 using namespace toolkit;
@@ -69,13 +70,6 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -108,7 +102,7 @@ int wmain(int argc, wchar_t** argv) {
     s.copyOnCapture = 1;
     s.remindMergeBatch = 0;
     SetMessageSink([](const std::wstring& key, const std::wstring& text, unsigned) {
-        fprintf(stderr, "message %s: %s\n", Utf8(key).c_str(), Utf8(text).c_str());
+        fprintf(stderr, "message %s: %s\n", WideToUTF8(key).c_str(), WideToUTF8(text).c_str());
         return 7;
     });
 
@@ -117,7 +111,7 @@ int wmain(int argc, wchar_t** argv) {
     {
         Gdiplus::Bitmap picture(source.c_str());
         if (picture.GetLastStatus() != Gdiplus::Ok || !capture::SaveImageAsJpeg(picture, capture, 60)) {
-            fprintf(stderr, "cannot read the picture or write %s\n", Utf8(capture).c_str());
+            fprintf(stderr, "cannot read the picture or write %s\n", WideToUTF8(capture).c_str());
             return 2;
         }
     }
@@ -169,7 +163,7 @@ int wmain(int argc, wchar_t** argv) {
         times.push_back(Seconds(start, end));
         std::wstring head = text.substr(0, std::min<size_t>(text.find(L'\r'), 40));
         printf("round %d: %.3f s, %s, %zu characters, first line: %s\n", round, times.back(),
-               copied ? "copied" : "NOT copied", text.size(), Utf8(head).c_str());
+               copied ? "copied" : "NOT copied", text.size(), WideToUTF8(head).c_str());
         fflush(stdout);
     }
     std::vector<double> sorted = times;

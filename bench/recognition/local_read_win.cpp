@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/app_settings.h"
+#include "gdiplus_support.h"
 #include "local/local_recognizer_bridge.h"
 #include "local/result_pipe_win.h"
 #include "recognizer/program/recognizer_protocol.h"
@@ -34,13 +35,7 @@ double Milliseconds(const FILETIME& t) {
 // picture written and read back here does the same (about 50 ms under Wine).
 void WarmPictureCodecs() {
     CLSID png{};
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return;
-    std::string buffer(size, '\0');
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return;
-    for (UINT i = 0; i < count; ++i)
-        if (std::wcscmp(codecs[i].MimeType, L"image/png") == 0) png = codecs[i].Clsid;
+    if (!FindPictureEncoder(L"image/png", png)) return;
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
     Gdiplus::Bitmap dot(1, 1, PixelFormat24bppRGB);

@@ -3,6 +3,7 @@
 
 #include "app/app_settings.h"
 #include "image_shrink.h"
+#include "md5.h"
 #include "text_encoding.h"
 #include "test_support.h"
 

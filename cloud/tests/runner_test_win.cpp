@@ -10,6 +10,7 @@
 #include "cloud_settings.h"
 #include "fake_app.h"
 #include "form_encoding.h"
+#include "local/local_recognizer_bridge.h"
 #include "ocr_runner.h"
 #include "response_parser.h"
 #include "service_documents.h"
@@ -103,6 +104,8 @@ protected:
         env.secretKey = "built-in secret";
         Settings().useHighQuality = 1;
         CloudSettings() = CloudServiceSettings{};
+        // As the programs plug it in.
+        runner.localReader = [] { return std::make_unique<LocalRecognizerBridge>(); };
         CloudSettings().host = service_double::Host();
         CloudSettings().caBundle = service_double::CaFile();
         CloudSettings().hostCredentials = {"", "key", "secret"};
@@ -241,10 +244,46 @@ TEST_F(RunnerTest, GeneralTextTypeFollowsUseHighQuality) {
     EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral, kToken, kGeneral}));
 }
 
+// The runner reads locally only through the reader it was given: with the
+// recognizer installed, a runner given none sends general text to the
+// service, and one given a reader asks it and nothing else.
+TEST_F(RunnerTest, LocalReadingGoesThroughTheInjectedReader) {
+    struct CountingReader : LocalReader {
+        int* calls;
+        explicit CountingReader(int* c) : calls(c) {}
+        bool IsRecognizerInstalled() const override { return true; }
+        bool RecognizeLocally(const std::wstring&, std::wstring& text) override {
+            ++*calls;
+            text = L"read by the injected reader";
+            return true;
+        }
+        void SetCancelFlag(const std::atomic<bool>*) override {}
+        LocalFailure lastFailure() const override { return LocalFailure::None; }
+        UnreadablePicture unreadableReason() const override { return UnreadablePicture::NotAPicture; }
+        const std::vector<kova::output::LineBox>& lineBoxes() const override { return boxes; }
+        const std::vector<PictureRows>& unreadRows() const override { return rows; }
+        bool neuralUnavailable() const override { return false; }
+        std::vector<kova::output::LineBox> boxes;
+        std::vector<PictureRows> rows;
+    };
+    Environment().installFolder = testing_support::BinFolder();  // the real recognizer is there
+    Settings().useHighQuality = 0;
+    const std::wstring a = Picture("a.png", "from the service");
+    runner.localReader = nullptr;
+    Run({a}, GeneralText);
+    int calls = 0;
+    runner.localReader = [&calls] { return std::make_unique<CountingReader>(&calls); };
+    Run({a}, GeneralText);
+    ASSERT_EQ(window.got.size(), 2u);
+    EXPECT_EQ(window.got[0].lines, std::vector<std::wstring>{L"from the service"});
+    EXPECT_EQ(window.got[1].lines, std::vector<std::wstring>{L"read by the injected reader"});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral}));
+}
+
 TEST_F(RunnerTest, LocalRecognizerTextMakesAOneLineResult) {
     std::wstring recognizer = testing_support::BinFolder() + L"\\recognition\\QNYZY32.dll";
-    if (!LocalRecognizerBuiltIn() || !testing_support::FileExists(recognizer))
-        GTEST_SKIP() << "the local recognizer is not built";
+    ASSERT_TRUE(testing_support::FileExists(recognizer)) << "the local recognizer is not built";
     Environment().installFolder = testing_support::BinFolder();
     Environment().userDataFolder = profile.folder();  // its tmp.bmp goes here
     Settings().useHighQuality = 0;
@@ -450,7 +489,6 @@ bool SaveTallPicture(const std::wstring& path, int height, int darkRow) {
 // text is the result, the user is told which rows are missing, and nothing
 // goes to the service.
 TEST_F(RunnerTest, TallPictureWithAnUnreadBandGivesTheRestAndNamesItsRows) {
-    if (!LocalRecognizerBuiltIn()) GTEST_SKIP() << "the local recognizer bridge is not built in";
     const std::wstring install = profile.path(L"install");
     ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));
@@ -480,7 +518,6 @@ TEST_F(RunnerTest, TallPictureWithAnUnreadBandGivesTheRestAndNamesItsRows) {
 // stand-in says so with its text): the text is the result, and the user is
 // told once in the program's run, not with every picture.
 TEST_F(RunnerTest, NeuralEngineThatCannotLoadIsToldOncePerRun) {
-    if (!LocalRecognizerBuiltIn()) GTEST_SKIP() << "the local recognizer bridge is not built in";
     const std::wstring install = profile.path(L"install");
     ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));

@@ -9,19 +9,12 @@
 
 #include "bounded_call.h"
 #include "report_payload.h"
-#include "response_parser.h"
+#include "ansi_text.h"
+#include "text_encoding.h"
 #include "service/wininet_request.h"
 
 namespace report {
 namespace {
-
-std::wstring FromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
 
 // A string value, or nothing when it is not there.
 bool ReadString(HKEY root, const std::wstring& subKey, const wchar_t* name, std::wstring& value) {
@@ -187,7 +180,7 @@ bool ReportClient::PostForm(const std::wstring& url, const std::string& body, st
         sent = ok;
         bytes = std::move(got);
     });
-    answer = FromUtf8(bytes);
+    answer = UTF8ToWide(bytes);
     return sent;
 }
 

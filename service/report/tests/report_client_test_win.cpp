@@ -4,7 +4,7 @@
 
 #include "app/app_settings.h"
 #include "http_double.h"
-#include "image_shrink.h"
+#include "md5.h"
 #include "report_client.h"
 #include "report_payload.h"
 #include "test_support.h"

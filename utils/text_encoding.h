@@ -1,5 +1,5 @@
-// UTF-8 <-> wide text for service answers and console output. Wide strings are
-// UTF-16 where wchar_t has 16 bits (Windows) and UTF-32 elsewhere.
+// UTF-8 <-> wide text, and text-table patterns. Wide strings are UTF-16
+// where wchar_t has 16 bits (Windows) and UTF-32 elsewhere.
 #pragma once
 #include <string>
 #include <string_view>

@@ -32,7 +32,7 @@ double Milliseconds(const FILETIME& t) {
 
 // By the time a user recognises a picture, kovaOCR has read and drawn the
 // pictures of its skin: the system's picture codecs are loaded. A small
-// picture written and read back here does the same (about 50 ms under Wine).
+// picture written and read back here does the same.
 void WarmPictureCodecs() {
     CLSID png{};
     if (!FindPictureEncoder(L"image/png", png)) return;

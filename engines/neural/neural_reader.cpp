@@ -131,10 +131,9 @@ bool NeuralReader::Begin(const std::string& runtimeLibrary, const std::string& m
 
 bool NeuralReader::Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason) {
     // One after the other: created side by side, each of the two sessions
-    // took four times as long under Wine (both allocate heavily; 265 against
-    // 50-60 ms). The detector comes
-    // first and is announced at once, so that the first detection runs while
-    // the recognizer's session is created.
+    // took several times as long under Wine (both allocate heavily). The
+    // detector comes first and is announced at once, so that the first
+    // detection runs while the recognizer's session is created.
     bool detectorOk = false;
     {
         trace::Phase phase("neural-runtime");

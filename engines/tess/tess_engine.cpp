@@ -152,7 +152,7 @@ double MeanConfidence(const std::vector<Glyph>& glyphs) {
 // English words in them too ("電子郵件 wang@example.com"): such a line keeps
 // the ideographs of its first reading. (On the Latin pages of the other
 // models that cost more than it gave: a letter or two of a word read as
-// ideographs, 8087_054.3B 10 errors more.)
+// ideographs.)
 const char* const kMixedLinesModel = "chi_tra";
 
 // Several languages: the first reads every line; a line that comes out
@@ -160,8 +160,8 @@ const char* const kMixedLinesModel = "chi_tra";
 // (Tesseract's own language mixing gave different, worse, results in the
 // Windows build, so the choice is made here, the same on every platform.)
 // Reading with the other languages at the same time on a second thread was
-// tried: on this shared 2-core machine it was no faster (the second core is
-// rarely free), and it doubles the work for every line that is not Latin.
+// tried: it was no faster where the second core is busy, and it doubles the
+// work for every line that is not Latin.
 bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode mode,
               std::vector<Glyph>& glyphs) {
     std::lock_guard<std::mutex> guard(Lock());

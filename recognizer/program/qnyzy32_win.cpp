@@ -199,8 +199,9 @@ int main(int argc, char** argv) {
                              LOAD_LIBRARY_SEARCH_USER_DIRS);
     if (kova::trace::Enabled()) kova::trace::Write("process-start", SinceProcessCreation(), "%s", argc > 1 ? argv[1] : "");
     const PeakMemoryAtExit peakMemory;
-    // The first clipboard call at the end had to reach the desktop first
-    // (25 ms under Wine); that is done meanwhile, on a thread of its own.
+    // The first clipboard call at the end has to reach the desktop first,
+    // which takes a while under Wine; that is done meanwhile, on a thread of
+    // its own.
     try {
         std::thread([] { GetDesktopWindow(); }).detach();
     } catch (const std::system_error&) {

@@ -13,6 +13,7 @@
 #include "app/text_table.h"
 #include "gdiplus_support.h"
 #include "local/picture_bands.h"
+#include "local/picture_frame.h"
 #include "local/result_pipe_win.h"
 #include "line_block.h"
 #include "recognizer/program/recognizer_protocol.h"
@@ -213,11 +214,17 @@ public:
             colour_.reset(source.Clone(0, 0, width_, height_, PixelFormat24bppRGB));
             if (!colour_ || colour_->GetLastStatus() != Gdiplus::Ok) return false;
         }
+        pictureWidth_ = width_, pictureHeight_ = height_;
+        if (grey_ && !Frame()) return false;
         failure = LocalFailure::None;
         return true;
     }
 
     int height() const { return height_; }
+    // A box the recognizer found, in the picture's own pixels.
+    kova::output::LineBox BoxOnPicture(const kova::output::LineBox& box) const {
+        return kova::local::BoxOnPicture(box, framing_, pictureWidth_, pictureHeight_);
+    }
 
     // First rows of the pieces of rows [top, bottom), each at most maxRows
     // rows, cut between text lines where the grey copy shows them.
@@ -255,9 +262,35 @@ public:
     }
 
 private:
+    // A low picture is read enlarged and with a margin (see picture_frame.h).
+    bool Frame() {
+        framing_ = kova::local::FramingFor(width_, height_);
+        if (framing_.None()) return true;
+        Gdiplus::Rect all(0, 0, width_, height_);
+        Gdiplus::BitmapData rows{};
+        if (grey_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat8bppIndexed, &rows) != Gdiplus::Ok) return false;
+        int width = 0, height = 0;
+        const std::vector<uint8_t> framed = kova::local::FramedGrey(static_cast<const uint8_t*>(rows.Scan0), rows.Stride,
+                                                                    width_, height_, framing_, width, height);
+        grey_->UnlockBits(&rows);
+        std::unique_ptr<Gdiplus::Bitmap> copy = NewGreyBitmap(UINT(width), UINT(height));
+        Gdiplus::Rect target(0, 0, width, height);
+        if (!copy || copy->LockBits(&target, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &rows) != Gdiplus::Ok)
+            return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<BYTE*>(rows.Scan0) + INT_PTR(y) * rows.Stride, framed.data() + size_t(y) * width,
+                        size_t(width));
+        copy->UnlockBits(&rows);
+        grey_ = std::move(copy);
+        width_ = width, height_ = height;
+        return true;
+    }
+
     GdiplusSession gdiplus_;  // first in, last out: the bitmaps go before it ends
     CLSID bmp_{};
-    INT width_ = 0, height_ = 0;
+    INT width_ = 0, height_ = 0;              // of the copy the recognizer reads
+    int pictureWidth_ = 0, pictureHeight_ = 0;  // of the picture itself
+    kova::local::Framing framing_;
     std::unique_ptr<Gdiplus::Bitmap> grey_, colour_;
 };
 
@@ -345,6 +378,7 @@ bool LocalRecognizerBridge::RecognizeLocally(const std::wstring& imagePath, std:
             start = end + 2;
         }
         lineBoxes_ = kova::output::MatchLineBoxes(textLines, reading.lineTexts, reading.lineBoxes);
+        for (kova::output::LineBox& box : lineBoxes_) box = picture.BoxOnPicture(box);
     }
     return true;
 }

@@ -111,7 +111,7 @@ protected:
         Environment().userDataFolder = profile.folder();
         // A small coloured picture to recognise.
         picture = profile.path(L"picture.png");
-        SavePicture(40, 20, picture);
+        SavePicture(40, 64, picture);
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
@@ -233,7 +233,7 @@ TEST_F(BridgeTest, PreparedPictureIsAnEightBitGreyBitmap) {
     uint32_t offset = 0;
     memcpy(&offset, &bytes[10], 4);
     const size_t stride = 40;  // 40 pixels, already a multiple of 4
-    const size_t row = 20 - 1 - 4;  // bottom-up rows
+    const size_t row = 64 - 1 - 4;  // bottom-up rows
     EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 3]), 93);
     EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 4]), 0);  // untouched pixels are black
     // Every preparation has its own name, so two calls never share a picture.
@@ -253,7 +253,7 @@ TEST_F(BridgeTest, GreyOfEveryPixelIsExactWhateverThePictureFormat) {
         BYTE r, g, b, grey;
     } pixels[] = {{200, 40, 90, 93}, {1, 1, 1, 1},    {8, 8, 8, 8}, {255, 255, 255, 255},
                   {0, 0, 255, 29},   {255, 0, 0, 76}, {0, 0, 0, 0}};
-    const int width = int(std::size(pixels)), height = 3;
+    const int width = int(std::size(pixels)), height = 64;  // high enough to be read as it is
     struct Format {
         Gdiplus::PixelFormat format;
         const wchar_t* mime;
@@ -595,6 +595,17 @@ TEST_F(BridgeTest, TraditionalChineseUiIsPassedOn) {
         EXPECT_TRUE(bridge.RecognizeLocally(picture, text));
         EXPECT_EQ(text, c.argument);
     }
+}
+
+TEST_F(BridgeTest, LowPictureIsReadEnlargedWithAMargin) {
+    // 20 rows: three times as large, and 16 pixels of margin on every side.
+    const std::wstring low = profile.path(L"low.png");
+    SavePicture(40, 20, low);
+    UseFakeRecognizer(L"size");
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(low, text));
+    EXPECT_EQ(text, L"152x92\r\n");
 }
 
 TEST_F(BridgeTest, PictureTallerThanTheReadersTakeIsReadInBands) {

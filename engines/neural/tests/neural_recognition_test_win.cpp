@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "gdiplus_session.h"
+#include "gdiplus_support.h"
 #include "local/local_recognizer_bridge.h"
 #include "output/output_format.h"
 #include "test_support.h"
@@ -99,6 +101,61 @@ TEST_F(NeuralRecognitionTest, EverydayPicturesAreReadWithoutNewErrors) {
         const size_t errors = CharacterErrors(truth, text);
         EXPECT_LE(errors, b.errors) << "read:\n" << kova::output::ToUtf8(text);
         if (errors < b.errors) std::printf("%ls: %zu errors, fewer than its bound\n", b.picture, errors);
+    }
+}
+
+// The rows of the article's third line, cut right around its ink, saved as a
+// PNG `rows` pixels high (shrunk when lower than the line).
+bool SaveTightLine(const std::wstring& path, int rows) {
+    Gdiplus::Bitmap article(Corpus(L"article.png").c_str());
+    const int width = int(article.GetWidth()), height = int(article.GetHeight());
+    auto inked = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Gdiplus::Color c;
+                article.GetPixel(x, y, &c);
+                if ((c.GetR() * 299 + c.GetG() * 587 + c.GetB() * 114) / 1000 < 160) return true;
+            }
+        return false;
+    };
+    int top = 0, bottom = 0, line = 0;
+    for (int y = 0; y < height && line < 3; ++y) {
+        if (!inked(0, width, y, y + 1)) continue;
+        top = y;
+        while (y < height && inked(0, width, y, y + 1)) ++y;
+        bottom = y, ++line;
+    }
+    int left = 0, right = width;
+    while (left < right && !inked(left, left + 1, top, bottom)) ++left;
+    while (right > left && !inked(right - 1, right, top, bottom)) --right;
+    if (line < 3 || right <= left) return false;
+    const int cropWidth = right - left, cropHeight = bottom - top;
+    const int outHeight = std::min(rows, cropHeight), outWidth = cropWidth * outHeight / cropHeight;
+    Gdiplus::Bitmap out(outWidth, outHeight, PixelFormat24bppRGB);
+    Gdiplus::Graphics g(&out);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.DrawImage(&article, Gdiplus::Rect(0, 0, outWidth, outHeight), left, top, cropWidth, cropHeight,
+                Gdiplus::UnitPixel);
+    CLSID png;
+    return FindPictureEncoder(L"image/png", png) && out.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+}
+
+// A screen region drawn right around one line, and small interface text
+// captured as it is (about 11 pixels high): both read whole.
+TEST_F(NeuralRecognitionTest, TightlyCroppedAndTinyLinesAreRead) {
+    const std::wstring sentence = L"为方便市民夜间出行，自12月1日起新增夜班线路N12路，";
+    const struct {
+        const wchar_t* name;
+        int rows;
+        size_t errors;  // today's
+    } cases[] = {{L"tight.png", 1000, 0}, {L"tiny.png", 11, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kova::output::ToUtf8(c.name));
+        const std::wstring path = profile.path(c.name);
+        ASSERT_TRUE(SaveTightLine(path, c.rows));
+        const std::wstring text = Recognize(path);
+        EXPECT_LE(CharacterErrors(sentence, text), c.errors) << kova::output::ToUtf8(text);
     }
 }
 

@@ -64,7 +64,7 @@ void CMainFrame::PasteClipboardPictures(bool recognise) {
     if (recognise) {
         ::ShowWindow(hwnd_, SW_SHOW);
         if (IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
-        if (page == ResultPage || page == BatchPage) LeaveResultPages();
+        if (IsResultPage(page)) LeaveResultPages();
         ForgetPictures();
     }
     const size_t before = jobPaths.size();

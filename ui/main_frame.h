@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "ocr_runner.h"
+#include "output_format.h"
 #include "recognition_mode.h"
+#include "result_document.h"
 #include "toolkit/toolkit.h"
 
 namespace Gdiplus { class Bitmap; }
@@ -36,10 +38,9 @@ public:
     std::wstring mergedText;
     std::wstring outputFolder;
     std::wstring lastResultText;
-    std::map<size_t, std::wstring> fileTextMap;  // list row -> saved text file
+    std::map<size_t, std::wstring> fileTextMap;  // list row -> its saved result file
     // Texts of list rows that are not on disk: the file could not be written,
-    // an edit of it could not be saved, or the file is not a text (Markdown,
-    // JSON, PDF). The row opens this text.
+    // or an edit of it could not be saved. The row opens this text.
     std::map<size_t, std::wstring> unsavedTexts;
     OcrRunner runner;
 
@@ -80,6 +81,9 @@ public:
     void ProofreadResult();
     void ProofreadListItem(toolkit::CControlUI* button);
     void CopyResult();
+    // "CopyAllText" on the batch list: the texts of every row, in list order,
+    // each followed by a line break as in a merged batch.
+    void CopyAllTexts();
 
     // ---- tray, menus, hotkey, close ----
     void OnTrayNotify(LPARAM mouseMessage);
@@ -99,7 +103,12 @@ public:
     // ---- page set-up ----
     void SetUpIntakePage();
     void Back();
+    // The one way off the result pages: the list, its rows and the texts they
+    // open go together, then the page of the mode shows.
     void LeaveResultPages();
+    // Pictures that are recognised as soon as they come (a capture, scanned
+    // pages) replace the list: results still shown are left first.
+    void StartNewList();
     void EmptyPictureList();
     void StartAnimation();
     void AnimationTick();
@@ -136,7 +145,8 @@ private:
     // The two add buttons below the intake page ("buttonAddPic" and
     // "buttonAddFolder") are shown and hidden together.
     void ShowAddButtons(bool shown);
-    // Empties the list with the texts its rows open.
+    // Empties the list: its pictures, the rows of "listFiles" and the texts
+    // they open.
     void ForgetPictures();
     // Empties both identity-card slots and puts the intake page back to its
     // identity-card look.
@@ -147,9 +157,32 @@ private:
     void SaveBatchText(size_t row, const std::wstring& picture, const std::wstring& text,
                        const OcrResult* result = nullptr);
     void EndRunNotStarted();
+    // A batch that stopped at picture with some texts written to no file:
+    // its finished pictures are listed as after a whole batch.
+    void ListStoppedBatch();
+    // Names the files of this run that could not be written.
+    void ReportUnsavedFiles();
+    void CopyText(const std::wstring& text);
+
+    // ---- the rows of the batch list (batch_rows_win.cpp) ----
+    // A row whose file is in another format than UTF-16 text: what the file
+    // was written from, so that an edit is written again in that format.
+    struct RowDocument {
+        kova::output::OutputFormat format = kova::output::OutputFormat::Utf16Text;
+        kova::output::PictureDocument recognised;  // without its picture
+        std::wstring text;                          // the text the file holds
+        bool withPicture = false;                   // a PDF page showing the picture
+    };
+    // The text row opens: kept in memory, or read from its file (false,
+    // after saying so, when the file cannot be read).
+    bool RowText(size_t row, std::wstring& text);
+    // Writes an edited text to the row's file in its format; false, after
+    // saying so, when the file keeps what it held.
+    bool SaveRowText(size_t row, const std::wstring& text);
 
     size_t resultsReceived_ = 0;            // results of this run handled so far
     std::vector<std::wstring> unsavedFiles_;  // text files of this run that could not be written
+    std::map<size_t, RowDocument> rowDocuments_;  // list row -> its file's document
 
     OcrRequestType runType_ = GeneralText;
     bool captureRun_ = false;             // the run under way recognises a capture

@@ -239,6 +239,8 @@ void CMainFrame::OnClick(TNotifyUI& msg) {
         EmptyPictureList();
     } else if (name == L"CopyText") {
         CopyResult();
+    } else if (name == L"CopyAllText") {
+        CopyAllTexts();
     } else if (name == L"openOCRFolder") {
         OpenOutputFolder();
     } else if (name == L"addIdcardFront" || name == L"addIdcardFrontI") {
@@ -324,15 +326,17 @@ void CMainFrame::Back() {
 }
 
 void CMainFrame::LeaveResultPages() {
-    if (CurrentPage() == BatchPage) {
-        if (auto* list = static_cast<CListUI*>(Find(L"listFiles") ? Find(L"listFiles")->GetInterface(L"List") : nullptr))
-            list->RemoveAll();
-    }
     ForgetPictures();
     if (mode == IdCardOcr) EmptyCardSlots();
     int page = PageAfterResults(mode);
     if (page != kStayOnPage) ShowPage(page);
     RefreshIntakePage();
+}
+
+void CMainFrame::StartNewList() {
+    if (IsResultPage(CurrentPage())) LeaveResultPages();
+    else ForgetPictures();
+    ShowPage(IntakePage);
 }
 
 void CMainFrame::EmptyPictureList() {
@@ -342,9 +346,13 @@ void CMainFrame::EmptyPictureList() {
 }
 
 void CMainFrame::ForgetPictures() {
+    // A row left behind would open the text of another run's picture.
+    if (auto* list = static_cast<CListUI*>(Find(L"listFiles") ? Find(L"listFiles")->GetInterface(L"List") : nullptr))
+        list->RemoveAll();
     jobPaths.clear();
     fileTextMap.clear();
     unsavedTexts.clear();
+    rowDocuments_.clear();
 }
 
 void CMainFrame::EmptyCardSlots() {

@@ -1,5 +1,6 @@
 // A recognition run seen from the main window: starting it, each finished
-// picture, the batch's text files, copying, proof-reading and the output folder.
+// picture, a run that ends early, copying, proof-reading the result page and
+// the output folder. The batch list's rows are in batch_rows_win.cpp.
 #include <objidl.h>
 #include <gdiplus.h>
 #include <shellapi.h>
@@ -9,13 +10,12 @@
 #include "app/diagnostics.h"
 #include "app/message_box.h"
 #include "app/text_table.h"
+#include "clipboard_access.h"
 #include "jpeg_save.h"
 #include "main_frame.h"
 #include "navigation.h"
-#include "output_folder.h"
 #include "plugins.h"
 #include "prompts.h"
-#include "document_writers.h"
 #include "result_documents.h"
 #include "result_files_win.h"
 #include "response_parser.h"  // WidenAnsi for the text of card fields
@@ -26,8 +26,6 @@
 using namespace toolkit;
 
 namespace {
-
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool FileExists(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
@@ -160,39 +158,15 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const wchar_t* path) {
         mergedText.clear();
         ShowPage(ResultPage);
     }
-    if (!unsavedFiles_.empty()) {
-        // The rows of these pictures still open their texts.
-        ShowMessageFormatted(L"SaveTextFailed", FileList(unsavedFiles_).c_str(), hwnd_, 16);
-        unsavedFiles_.clear();
-    }
+    ReportUnsavedFiles();
     return 0;
 }
 
-void CMainFrame::SaveBatchText(size_t row, const std::wstring& picture, const std::wstring& text,
-                               const OcrResult* result) {
-    std::wstring name = FileNamePart(picture);
-    if (name.empty()) name = std::to_wstring(row + 1);
-    using kova::output::OutputFormat;
-    const OutputFormat format = result ? kova::output::OutputFormatFromSetting(Settings().outputFormat)
-                                       : OutputFormat::Utf16Text;
-    if (format != OutputFormat::Utf16Text) {
-        // A file in another format: the row keeps the text itself for
-        // proof-reading, so an edit never overwrites the file with plain text.
-        std::wstring file = FirstFreeResultFile(outputFolder, name, kova::output::FileExtension(format), PathExists);
-        kova::output::PictureDocument doc = ResultDocument(*result, runType_, text, false, name);
-        if (format == OutputFormat::Pdf) LoadPagePicture(picture, doc.picture);
-        unsavedTexts[row] = text;
-        if (outputFolder.empty() || !SaveResultBytes(file, kova::output::WriteDocuments({doc}, format)))
-            unsavedFiles_.push_back(file);
-        return;
-    }
-    std::wstring file = FirstFreeTextFile(outputFolder, name, PathExists);
-    if (!outputFolder.empty() && SaveTextFile(file, text)) {
-        fileTextMap[row] = file;
-        return;
-    }
-    unsavedTexts[row] = text;
-    unsavedFiles_.push_back(file);
+void CMainFrame::ReportUnsavedFiles() {
+    if (unsavedFiles_.empty()) return;
+    // The rows of these pictures still open their texts.
+    ShowMessageFormatted(L"SaveTextFailed", FileList(unsavedFiles_).c_str(), hwnd_, 16);
+    unsavedFiles_.clear();
 }
 
 void CMainFrame::EndRunEarly(const std::wstring& picture) {
@@ -201,9 +175,16 @@ void CMainFrame::EndRunEarly(const std::wstring& picture) {
     SetEnabled(L"buttonOCR", true);
     if (CControlUI* back = FindOnPage(IntakePage, L"Back")) back->SetEnabled(true);
     SetVisible(L"cancleFiles", true);
-    ForgetPictures();
-    RefreshIntakePage();
-    if (mode == IdCardOcr) EmptyCardSlots();
+    const bool batchFiles = !mergeResults && IsBatch(jobPaths.size(), mode);
+    const bool anySaved = !fileTextMap.empty();
+    // Texts that reached no file stay in their rows until the list is left.
+    if (batchFiles && !unsavedTexts.empty()) {
+        ListStoppedBatch();
+    } else {
+        ForgetPictures();
+        RefreshIntakePage();
+        if (mode == IdCardOcr) EmptyCardSlots();
+    }
     std::wstring key;
     key.swap(runner.errorKey);
     if (!key.empty()) ShowMessage(key.c_str(), hwnd_, 64);
@@ -215,6 +196,19 @@ void CMainFrame::EndRunEarly(const std::wstring& picture) {
         ShowPage(ResultPage);
         ShowMessageFormatted(L"MergeStopped", FileNamePart(picture).c_str(), hwnd_, 64);
     }
+    if (!batchFiles) return;
+    ReportUnsavedFiles();
+    if (anySaved)
+        ShowMessageText(L"BatchStopped", FormatText(LookupMessage(L"BatchStopped"), {outputFolder, FileNamePart(picture)}),
+                        hwnd_, 64);
+}
+
+void CMainFrame::ListStoppedBatch() {
+    // The runner answers in list order: the pictures before this one are done.
+    if (resultsReceived_ < jobPaths.size()) jobPaths.resize(resultsReceived_);
+    ShowPage(BatchPage);
+    for (const std::wstring& p : jobPaths) AddListRow(p);
+    RefreshIntakePage();
 }
 
 std::wstring CMainFrame::MakeOutputFolder() {
@@ -270,58 +264,8 @@ void CMainFrame::ProofreadResult() {
     }
 }
 
-void CMainFrame::ProofreadListItem(CControlUI* button) {
-    auto* list = static_cast<CListUI*>(Find(L"listFiles") ? Find(L"listFiles")->GetInterface(L"List") : nullptr);
-    CControlUI* row = button;
-    while (row && !row->GetInterface(L"ListContainerElement")) row = row->GetParent();
-    if (!list || !row) return;
-    int index = list->GetItemIndex(row);
-    if (index < 0 || size_t(index) >= jobPaths.size()) return;
-    const size_t r = size_t(index);
-    const std::wstring& picture = jobPaths[r];
-    auto found = fileTextMap.find(r);
-    std::wstring file = found == fileTextMap.end() ? L"" : found->second;
-    auto unsaved = unsavedTexts.find(r);
-    if (file.empty() && unsaved == unsavedTexts.end()) {
-        ShowMessage(L"OCRNotResult", hwnd_, 64);
-        return;
-    }
-    if (!Plugins().proofread) {
-        ShowNotInThisBuild(hwnd_);
-        return;
-    }
-    std::wstring text;
-    if (unsaved != unsavedTexts.end()) {
-        text = unsaved->second;
-    } else if (!ReadResultText(file, text)) {
-        // An empty text here would let the edit replace the recognised one.
-        WriteLog(L"[OnListButtonDiff] GetStringFromFile fail.");
-        ShowMessageFormatted(L"ReadTextFailed", file.c_str(), hwnd_, 16);
-        return;
-    }
-    std::wstring edited = Plugins().proofread(hwnd_, picture, text);
-    if (edited.empty() || edited == text) return;
-    if (!file.empty() && SaveTextFile(file, edited)) {
-        unsavedTexts.erase(r);
-        return;
-    }
-    unsavedTexts[r] = edited;  // kept for the next opening of this row
-    if (!file.empty()) ShowMessageFormatted(L"EditNotSaved", file.c_str(), hwnd_, 16);
-}
+void CMainFrame::CopyResult() { CopyText(lastResultText); }
 
-void CMainFrame::CopyResult() {
-    if (!OpenClipboard(hwnd_)) return;
-    EmptyClipboard();
-    bool placed = false;
-    size_t bytes = (lastResultText.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {
-        if (void* target = GlobalLock(memory)) {
-            memcpy(target, lastResultText.c_str(), bytes);
-            GlobalUnlock(memory);
-            placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        }
-        if (!placed) GlobalFree(memory);
-    }
-    CloseClipboard();
-    if (placed && Settings().remindWhenCopy == 1) RunCopyNotice(hwnd_);
+void CMainFrame::CopyText(const std::wstring& text) {
+    if (PutClipboardText(hwnd_, text) && Settings().remindWhenCopy == 1) RunCopyNotice(hwnd_);
 }

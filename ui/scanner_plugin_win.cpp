@@ -49,8 +49,7 @@ protected:
     void OnAcquireFinished() override {
         CloseCopyingHint();
         if (storedPages.empty() || !frame) return;
-        frame->jobPaths.clear();
-        frame->ShowPage(IntakePage);
+        frame->StartNewList();
         for (const std::wstring& page : storedPages) frame->AddImage(page);
         frame->RefreshIntakePage();
         frame->StartRecognition();

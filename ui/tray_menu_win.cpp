@@ -73,8 +73,7 @@ void CMainFrame::OnScreenCutSaved() {
     std::wstring saved = capture.savedPath ? capture.savedPath() : L"";
     // Without a saved picture there is nothing to recognise.
     if (saved.empty() || IsBusy()) return;
-    ShowPage(IntakePage);
-    jobPaths.clear();
+    StartNewList();
     AddImage(saved);
     RefreshIntakePage();
     captureRun_ = true;

@@ -24,6 +24,8 @@ BackStep BackFrom(int currentPage, int mode) {
     return step;
 }
 
+bool IsResultPage(int page) { return page == ResultPage || page == BatchPage; }
+
 int PageAfterResults(int mode) {
     switch (mode) {
     case ScreenshotOcr:

@@ -19,5 +19,8 @@ struct BackStep {
 };
 BackStep BackFrom(int currentPage, int mode);
 
+// The single result and the batch list.
+bool IsResultPage(int page);
+
 // The page "BackResultOK" returns to in mode; kStayOnPage when none.
 int PageAfterResults(int mode);

@@ -22,6 +22,26 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
     return lines;
 }
 
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x3000; }
+
+// The non-blank lines of a piece of edited text, as lines without a box.
+void AddUnplacedLines(kova::output::PictureDocument& doc, const std::wstring& piece) {
+    for (const std::wstring& line : SplitLines(piece)) {
+        size_t first = 0, end = line.size();
+        while (first < end && IsBlank(line[first])) ++first;
+        while (end > first && IsBlank(line[end - 1])) --end;
+        if (first < end) doc.lines.push_back({line.substr(first, end - first), {}, -1});
+    }
+}
+
+// The text was written line by line from the recognised lines.
+bool OneLinePerRecognisedLine(const kova::output::PictureDocument& recognised, const std::vector<std::wstring>& lines) {
+    if (lines.size() != recognised.lines.size()) return false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] != recognised.lines[i].text) return false;
+    return true;
+}
+
 }  // namespace
 
 kova::output::PictureDocument ResultDocument(const OcrResult& result, OcrRequestType runType,
@@ -45,5 +65,32 @@ kova::output::PictureDocument ResultDocument(const OcrResult& result, OcrRequest
     }
     bool general = runType == GeneralText || runType == GeneralTextCloud;
     doc.text = paragraphs && general && !doc.lines.empty() ? kova::output::JoinParagraphs(doc.lines) : composedText;
+    return doc;
+}
+
+kova::output::PictureDocument EditedDocument(const kova::output::PictureDocument& recognised,
+                                             const std::wstring& editedText) {
+    if (editedText == recognised.text) return recognised;
+    kova::output::PictureDocument doc = recognised;
+    doc.text = editedText;
+    doc.lines.clear();
+    const std::vector<std::wstring> edited = SplitLines(editedText);
+    if (OneLinePerRecognisedLine(recognised, SplitLines(recognised.text)) && edited.size() == recognised.lines.size()) {
+        for (size_t i = 0; i < edited.size(); ++i) {
+            const kova::output::DocumentLine& was = recognised.lines[i];
+            doc.lines.push_back({edited[i], was.box, edited[i] == was.text ? was.confidence : -1});
+        }
+        return doc;
+    }
+    size_t done = 0;  // how much of the edited text the lines so far cover
+    for (const kova::output::DocumentLine& line : recognised.lines) {
+        if (line.text.empty()) continue;
+        const size_t at = editedText.find(line.text, done);
+        if (at == std::wstring::npos) continue;
+        AddUnplacedLines(doc, editedText.substr(done, at - done));
+        doc.lines.push_back(line);
+        done = at + line.text.size();
+    }
+    AddUnplacedLines(doc, editedText.substr(done));
     return doc;
 }

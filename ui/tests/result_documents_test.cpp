@@ -1,6 +1,9 @@
 // What the result files get of a recognition result.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "output_format.h"
 #include "result_documents.h"
 
 TEST(ResultDocument, CloudLinesKeepBoxesAndConfidencesAndJoinIntoParagraphs) {
@@ -58,4 +61,81 @@ TEST(ResultDocument, ResultFilesTakeTheFormatsExtensionWithTheFreeNameRule) {
     EXPECT_EQ(FirstFreeResultFile(L"D:\\out", L"a.png", L".pdf", exists), L"D:\\out\\a.png2.pdf");
     EXPECT_EQ(FirstFreeResultFile(L"D:\\out", L"a.png", L".json", exists), L"D:\\out\\a.png.json");
     EXPECT_EQ(FirstFreeTextFile(L"D:\\out", L"a.png", exists), L"D:\\out\\a.png.txt");
+}
+
+namespace {
+
+using kova::output::DocumentLine;
+
+// A line as the test reads it: its text, the left edge of its box (0 for
+// none) and its confidence.
+struct Placed {
+    std::wstring text;
+    int left;
+    double confidence;
+    bool operator==(const Placed& o) const { return text == o.text && left == o.left && confidence == o.confidence; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Placed& p) {
+    return out << kova::output::ToUtf8(p.text) << "@" << p.left << "/" << p.confidence;
+}
+
+std::vector<Placed> PlacedLines(const kova::output::PictureDocument& doc) {
+    std::vector<Placed> placed;
+    for (const DocumentLine& l : doc.lines) placed.push_back({l.text, l.box.Known() ? l.box.left : 0, l.confidence});
+    return placed;
+}
+
+kova::output::PictureDocument Recognised(const std::wstring& text, const std::vector<std::wstring>& lines) {
+    kova::output::PictureDocument doc;
+    doc.name = L"p.png";
+    doc.text = text;
+    const double confidences[] = {0.5, 0.75, -1};
+    for (size_t i = 0; i < lines.size() && i < 3; ++i)
+        doc.lines.push_back({lines[i], {int(i) + 1, int(i) * 30, 200, 20}, confidences[i]});
+    return doc;
+}
+
+}  // namespace
+
+// An edited text is written again with its lines where the picture shows
+// them: a searchable PDF lays them over their boxes, JSON names the boxes.
+TEST(EditedDocument, LinesKeepTheirPlacesWhereTheTextStillHasThem) {
+    // One line per recognised line, boxes at left 1, 2, 3.
+    const auto byLine = Recognised(L"第一行\r\nsecond line\r\nthird\r\n", {L"第一行", L"second line", L"third"});
+    // Paragraphs joined from the lines "Joined across" and "two lines.".
+    const auto joined = Recognised(L"Joined across two lines.\r\nNext\r\n", {L"Joined across", L"two lines.", L"Next"});
+    // A word broken over two lines, joined without its hyphen.
+    auto hyphen = Recognised(L"an exam-\r\nple here\r\n", {L"an exam-", L"ple here"});
+    hyphen.text = L"an example here\r\n";
+    struct Case {
+        const char* what;
+        const kova::output::PictureDocument& recognised;
+        std::wstring edited;
+        std::vector<Placed> lines;
+    } cases[] = {
+        {"unchanged", byLine, byLine.text, {{L"第一行", 1, 0.5}, {L"second line", 2, 0.75}, {L"third", 3, -1}}},
+        // A corrected line keeps its place but no longer the recognizer's confidence.
+        {"one line corrected", byLine, L"第一行\r\nsecond lime\r\nthird\r\n",
+         {{L"第一行", 1, 0.5}, {L"second lime", 2, -1}, {L"third", 3, -1}}},
+        {"line added", byLine, L"第一行\r\nsecond line\r\nadded\r\nthird\r\n",
+         {{L"第一行", 1, 0.5}, {L"second line", 2, 0.75}, {L"added", 0, -1}, {L"third", 3, -1}}},
+        {"line removed, another corrected", byLine, L"第-行\r\nthird",
+         {{L"第-行", 0, -1}, {L"third", 3, -1}}},
+        {"everything replaced", byLine, L"全新的文字\r\n", {{L"全新的文字", 0, -1}}},
+        {"paragraph untouched, next corrected", joined, L"Joined across two lines.\r\nNexus\r\n",
+         {{L"Joined across", 1, 0.5}, {L"two lines.", 2, 0.75}, {L"Nexus", 0, -1}}},
+        // An edit taken back gives the lines as recognised, even where the
+        // text no longer shows them as they were read.
+        {"hyphenated word, unchanged", hyphen, L"an example here\r\n", {{L"an exam-", 1, 0.5}, {L"ple here", 2, 0.75}}},
+        {"word in a paragraph corrected", joined, L"Joined across two limes.\r\nNext\r\n",
+         {{L"Joined across", 1, 0.5}, {L"two limes.", 0, -1}, {L"Next", 3, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kova::output::PictureDocument doc = EditedDocument(c.recognised, c.edited);
+        EXPECT_EQ(doc.text, c.edited);
+        EXPECT_EQ(doc.name, L"p.png");
+        EXPECT_EQ(PlacedLines(doc), c.lines);
+    }
 }

@@ -142,8 +142,11 @@ TEST_F(RunTest, FailingPictureEndsTheBatchAndKeepsEarlierFiles) {
     EXPECT_TRUE(w.Visible(L"LayoutAddPic1"));
     EXPECT_TRUE(FileExists(out + L"\\识别结果\\ok.png.txt"));
     EXPECT_FALSE(FileExists(out + L"\\识别结果\\never.png.txt"));
-    ASSERT_EQ(Messages().size(), 1u);  // the service's message, shown by the runner
+    // The service's message, shown by the runner, then where the files are.
+    ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[0].key, L"AIPError216201");
+    EXPECT_EQ(Messages()[1].key, L"BatchStopped");
+    EXPECT_EQ(Messages()[1].text, L"已保存在：" + out + L"\\识别结果；停在“bad.png”。");
 }
 
 TEST_F(RunTest, EmptyPictureShowsTheStoredKeyAfterTheRun) {
@@ -560,7 +563,7 @@ TEST_F(LocalRunTest, PicturesNamedOutsideCodePage936RunLocallyAndInTheCloud) {
         std::wstring expected[2];  // the text each picture gives
     } cases[] = {
         // The stand-in recognizer answers with the size of the picture it was given.
-        {"local", true, {L"60x20", L"30x50"}},
+        {"local", true, {L"60x64", L"30x70"}},
         // The service double answers with the picture's bytes.
         {"cloud", false, {L"甲", L"乙"}},
     };
@@ -571,8 +574,9 @@ TEST_F(LocalRunTest, PicturesNamedOutsideCodePage936RunLocallyAndInTheCloud) {
         if (c.local) {
             UseFakeRecognizer(L"size");
             Settings().useHighQuality = 0;
-            paths[0] = WritePng(folderName + L"\\" + names[0], 60, 20);
-            paths[1] = WritePng(folderName + L"\\" + names[1], 30, 50);
+            // High enough to be read as they are (lower ones are enlarged first).
+            paths[0] = WritePng(folderName + L"\\" + names[0], 60, 64);
+            paths[1] = WritePng(folderName + L"\\" + names[1], 30, 70);
         } else {
             Settings().useHighQuality = 1;
             paths[0] = WritePicture(folderName + L"\\" + names[0], "甲");
@@ -681,16 +685,249 @@ TEST_F(RunTest, BatchFilesComeInTheChosenFormatWithParagraphsJoined) {
         << json;
     EXPECT_FALSE(FileExists(folder + L"\\j1.png.txt"));
 
-    // Proof-reading a row opens its text; the edit never turns the JSON
-    // file into plain text.
+    // Proof-reading a row opens its text; the edit is written as JSON, the
+    // untouched line of the paragraph keeping its box.
     std::vector<std::wstring> seen;
     Plugins().proofread = [&](HWND, const std::wstring&, const std::wstring& text) {
         seen.push_back(text);
-        return std::wstring(L"edited");
+        return std::wstring(L"Joined across two limes.\r\n");
     };
     auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
     ASSERT_TRUE(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(0), L"btnDiff")->Activate());
     EXPECT_EQ(seen, std::vector<std::wstring>{L"Joined across two lines.\r\n"});
-    EXPECT_EQ(ReadFileBytes(folder + L"\\j1.png.json"), json);
+    json = ReadFileBytes(folder + L"\\j1.png.json");
+    EXPECT_NE(json.find("\"text\":\"Joined across two limes.\\r\\n\""), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"text\":\"Joined across\",\"box\":{\"left\":10,\"top\":10,\"width\":400,\"height\":20}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"text\":\"two limes.\",\"box\":null,\"confidence\":null}"), std::string::npos) << json;
+    EXPECT_FALSE(FileExists(folder + L"\\j1.png.txt"));
     EXPECT_TRUE(Messages().empty());
+}
+
+// ---- A batch that stops early, edits of every format, and a capture from the batch list ----
+
+namespace {
+
+std::wstring ClipboardText() {
+    if (!OpenClipboard(nullptr)) return L"<clipboard busy>";
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    std::wstring copied = text ? text : L"<no text>";
+    if (text) GlobalUnlock(data);
+    CloseClipboard();
+    return copied;
+}
+
+// The picture each row of the batch list names.
+std::vector<std::wstring> ListedRows(Window& w) {
+    auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+    std::vector<std::wstring> names;
+    for (int i = 0; i < list->GetCount(); ++i)
+        names.push_back(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(i), L"fileName")->GetText());
+    return names;
+}
+
+// The output folder stops taking files (a full disk, say) from the given
+// result of the run on: just before the window handles it, a file takes the
+// folder's place. Restore() puts the folder back.
+class FolderFillsUp {
+public:
+    FolderFillsUp(const std::wstring& folder, int fromResult) : folder_(folder), left_(fromResult) {
+        active_ = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, Watch, nullptr, GetCurrentThreadId());
+    }
+    ~FolderFillsUp() {
+        UnhookWindowsHookEx(hook_);
+        active_ = nullptr;
+    }
+    bool filled() const { return filled_; }
+    void Restore() {
+        DeleteFileW(folder_.c_str());
+        MoveFileW((folder_ + L" away").c_str(), folder_.c_str());
+    }
+
+private:
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+        auto* m = reinterpret_cast<CWPSTRUCT*>(lParam);
+        if (code >= 0 && active_ && m->message == WM_OCR_RESULT && --active_->left_ == 0) active_->Fill();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    void Fill() {
+        filled_ = MoveFileW(folder_.c_str(), (folder_ + L" away").c_str()) &&
+                  testing_support::WriteFileBytes(folder_, "not a folder");
+    }
+    static inline FolderFillsUp* active_ = nullptr;
+    std::wstring folder_;
+    int left_;
+    bool filled_ = false;
+    HHOOK hook_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RunTest, BatchStoppedAfterUnwritableFilesStillShowsTheirTexts) {
+    // The first text reaches its file, the next two find the disk full, the
+    // fourth picture ends the run.
+    const std::wstring folder = out + L"\\识别结果";
+    const std::vector<std::wstring> done = {WritePicture(L"one.png", "one"), WritePicture(L"two.png", "two"),
+                                            WritePicture(L"three.png", "three")};
+    std::vector<std::wstring> pictures = done;
+    pictures.push_back(WritePicture(L"bad.png", kNotAPicture));
+    pictures.push_back(WritePicture(L"never.png", "never"));
+    Window w;
+    {
+        FolderFillsUp disk(folder, 2);
+        RunPictures(w, pictures);
+        ASSERT_TRUE(disk.filled());
+        disk.Restore();
+    }
+    // The finished pictures are listed; each row opens its text, from the
+    // file or, where none could be written, from memory.
+    EXPECT_EQ(w.Page(), BatchPage);
+    EXPECT_EQ(w.frame().jobPaths, done);
+    ASSERT_EQ(ListedRows(w), done);
+    ProofreadRecorder proofread;
+    proofread.Install();
+    for (int row : {0, 1, 2}) ASSERT_TRUE(DiffButton(w, row)->Activate());
+    EXPECT_EQ(proofread.texts, (std::vector<std::wstring>{L"one\r\n", L"two\r\n", L"three\r\n"}));
+    EXPECT_EQ(proofread.pictures, done);
+
+    // The user is told what was not written and where the written files are.
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages()[0].key, L"AIPError216201");
+    EXPECT_EQ(Messages()[1].key, L"SaveTextFailed");
+    for (const wchar_t* file : {L"\\two.png.txt", L"\\three.png.txt"})
+        EXPECT_NE(Messages()[1].text.find(folder + file), std::wstring::npos) << Messages()[1].text;
+    EXPECT_EQ(Messages()[1].text.find(L"one.png.txt"), std::wstring::npos) << Messages()[1].text;
+    EXPECT_EQ(Messages()[2].key, L"BatchStopped");
+    EXPECT_EQ(Messages()[2].text, L"已保存在：" + folder + L"；停在“bad.png”。");
+
+    // "Copy all" takes every text, the written and the unwritten.
+    Settings().remindWhenCopy = 0;
+    ASSERT_TRUE(w.Click(L"CopyAllText"));
+    EXPECT_EQ(ClipboardText(), L"one\r\n\r\ntwo\r\n\r\nthree\r\n\r\n");
+
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    EXPECT_TRUE(ListedRows(w).empty());
+    EXPECT_TRUE(w.frame().unsavedTexts.empty());
+}
+
+TEST_F(RunTest, ProofreadEditsAreWrittenBackInTheRowsOwnFormat) {
+    // Two pictures; the service reads two lines with their boxes in each.
+    const char* answer = R"([{"path": "/rest/2.0/ocr/v1/general_basic", "times": 2, "json": {"log_id": 1,
+        "words_result_num": 2, "words_result": [
+          {"words": "原文第一行", "location": {"left": 4, "top": 2, "width": 30, "height": 8}},
+          {"words": "second", "location": {"left": 4, "top": 12, "width": 20, "height": 8}}]}}])";
+    const std::wstring edited = L"改过的第一行\r\nsecond\r\n";
+    struct Case {
+        int setting;
+        const wchar_t* extension;
+        std::string whole;                         // the file after the edit, when given
+        std::vector<std::string> present, absent;  // parts of it
+    } cases[] = {
+        {1, L".txt", "改过的第一行\r\nsecond\r\n", {}, {}},
+        {2, L".md", "改过的第一行\n\nsecond\n", {}, {}},
+        // The corrected line keeps its box, without the recognizer's confidence.
+        {3, L".json", "",
+         {R"("text":"改过的第一行\r\nsecond\r\n")",
+          R"({"text":"改过的第一行","box":{"left":4,"top":2,"width":30,"height":8},"confidence":null})"},
+         {"原文"}},
+        // The page keeps its picture; its text layer maps 改 (U+6539), no longer 原 (U+539F).
+        {4, L".pdf", "", {"%PDF-", "/DCTDecode", "> <6539>"}, {"> <539F>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ResetWorld();
+        service_double::Script(answer);
+        Settings().outputFormat = c.setting;
+        Window w;
+        RunPictures(w, {WritePng(L"e1.png", 60, 30), WritePng(L"e2.png", 60, 30)});
+        ASSERT_EQ(w.Page(), BatchPage);
+        const std::wstring folder = out + L"\\识别结果";
+        const std::wstring file = folder + L"\\e1.png" + c.extension;
+        const std::wstring other = folder + L"\\e2.png" + c.extension;
+        const std::string otherBefore = ReadFileBytes(other);
+        ASSERT_FALSE(otherBefore.empty());
+
+        ProofreadRecorder proofread;
+        proofread.Install();
+        proofread.answer = edited;
+        ASSERT_TRUE(DiffButton(w, 0)->Activate());
+        EXPECT_TRUE(Messages().empty()) << Messages()[0].key;
+        const std::string after = ReadFileBytes(file);
+        if (!c.whole.empty()) {
+            EXPECT_EQ(after, c.whole);
+        }
+        for (const std::string& part : c.present) EXPECT_NE(after.find(part), std::string::npos) << part << "\n" << after;
+        for (const std::string& part : c.absent) EXPECT_EQ(after.find(part), std::string::npos) << part << "\n" << after;
+        EXPECT_EQ(FolderEntries(folder).size(), 2u) << "a temporary file was left behind";
+        EXPECT_EQ(ReadFileBytes(other), otherBefore) << "another row's file changed";
+
+        // The row opens the edit next time.
+        proofread.answer.clear();
+        ASSERT_TRUE(DiffButton(w, 0)->Activate());
+        EXPECT_EQ(proofread.texts, (std::vector<std::wstring>{L"原文第一行\r\nsecond\r\n", edited}));
+    }
+}
+
+TEST_F(RunTest, PdfEditWithoutItsPictureLeavesTheFileAndKeepsTheEdit) {
+    service_double::Script(R"([{"path": "/rest/2.0/ocr/v1/general_basic", "times": 2, "json": {"log_id": 1,
+        "words_result_num": 1, "words_result": [{"words": "原文"}]}}])");
+    Settings().outputFormat = 4;
+    Window w;
+    const std::wstring picture = WritePng(L"gone.png", 60, 30);
+    RunPictures(w, {picture, WritePng(L"kept.png", 60, 30)});
+    ASSERT_EQ(w.Page(), BatchPage);
+    const std::wstring file = out + L"\\识别结果\\gone.png.pdf";
+    const std::string before = ReadFileBytes(file);
+    ASSERT_NE(before.find("/DCTDecode"), std::string::npos);
+
+    // The picture went meanwhile: a page without it would lose it.
+    ASSERT_TRUE(DeleteFileW(picture.c_str()));
+    ProofreadRecorder proofread;
+    proofread.Install();
+    proofread.answer = L"改过";
+    ASSERT_TRUE(DiffButton(w, 0)->Activate());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"EditNeedsPicture");
+    EXPECT_NE(Messages()[0].text.find(file), std::wstring::npos) << Messages()[0].text;
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(FolderEntries(out + L"\\识别结果").size(), 2u);
+
+    proofread.answer.clear();
+    ASSERT_TRUE(DiffButton(w, 0)->Activate());
+    EXPECT_EQ(proofread.texts.back(), L"改过");
+}
+
+TEST_F(RunTest, CaptureFromTheBatchListStartsAFreshList) {
+    Settings().copyOnCapture = 0;
+    Window w;
+    RunPictures(w, {WritePicture(L"old1.png", "old one"), WritePicture(L"old2.png", "old two")});
+    ASSERT_EQ(ListedRows(w).size(), 2u);
+
+    // The hotkey on the batch list; the capture is recognised at once.
+    int captures = 0;
+    Plugins().capture.start = [&](HWND) { ++captures; };
+    SendMessageW(w.hwnd(), WM_HOTKEY, kCaptureHotKeyId, 0);
+    ASSERT_EQ(captures, 1);
+    const std::wstring capture = WritePicture(L"capture.png", "captured");
+    Plugins().capture.savedPath = [capture] { return capture; };
+    SendMessageW(w.hwnd(), WM_SCREENCUT_SAVED, 0, 0);
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"captured\r\n");
+    EXPECT_TRUE(ListedRows(w).empty());
+    EXPECT_TRUE(w.frame().fileTextMap.empty());
+
+    // The next batch lists its own pictures only, each row opening its own text.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    const std::vector<std::wstring> fresh = {WritePicture(L"new1.png", "new one"), WritePicture(L"new2.png", "new two")};
+    RunPictures(w, fresh);
+    ASSERT_EQ(ListedRows(w), fresh);
+    ProofreadRecorder proofread;
+    proofread.Install();
+    for (int row : {0, 1}) ASSERT_TRUE(DiffButton(w, row)->Activate());
+    EXPECT_EQ(proofread.pictures, fresh);
+    EXPECT_EQ(proofread.texts, (std::vector<std::wstring>{L"new one\r\n", L"new two\r\n"}));
 }

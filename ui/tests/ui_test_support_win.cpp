@@ -15,6 +15,7 @@
 #include "app/text_table.h"
 #include "cloud_settings.h"
 #include "compound_file_writer.h"
+#include "local/local_recognizer_bridge.h"
 #include "plugins.h"
 #include "service_double.h"
 #include "text_table_source.h"
@@ -64,6 +65,8 @@ const texttable::Records kMessages = {
     {"ReadTextFailed", "无法读取：%s"},
     {"EditNotSaved", "修改未保存：%s"},
     {"MergeStopped", "在“%s”处停止。"},
+    {"BatchStopped", "已保存在：%s；停在“%s”。"},
+    {"EditNeedsPicture", "PDF 的图片读不到：%s"},
     {"FolderPicturesAdded", "已从文件夹添加 %d 张图片。"},
     {"FolderPicturesLeftOut", "已从文件夹添加 %d 张图片，另有 %d 张超出每次最多 %d 张的上限，没有添加。"},
     {"FolderNoPictures", "文件夹中没有可识别的图片。"},
@@ -195,6 +198,7 @@ void ResetWorld() {
     shellResult = 42;
     MainWindowPlugins& plugins = Plugins();
     plugins = MainWindowPlugins{};
+    plugins.localReader = [] { return std::make_unique<LocalRecognizerBridge>(); };  // as the program has it
     plugins.shellOpen = [](HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, int show) {
         ShellCalls().push_back({verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", show});
         return shellResult;

@@ -142,14 +142,15 @@ bool SaveTightLine(const std::wstring& path, int rows) {
 }
 
 // A screen region drawn right around one line, and small interface text
-// captured as it is (about 11 pixels high): both read whole.
+// captured as it is (the line 8 to 12 pixels high): read whole.
 TEST_F(NeuralRecognitionTest, TightlyCroppedAndTinyLinesAreRead) {
     const std::wstring sentence = L"为方便市民夜间出行，自12月1日起新增夜班线路N12路，";
     const struct {
         const wchar_t* name;
         int rows;
         size_t errors;  // today's
-    } cases[] = {{L"tight.png", 1000, 0}, {L"tiny.png", 11, 0}};
+    } cases[] = {{L"tight.png", 1000, 0}, {L"12px.png", 12, 1}, {L"11px.png", 11, 0}, {L"10px.png", 10, 0},
+                 {L"9px.png", 9, 3},     {L"8px.png", 8, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(kova::output::ToUtf8(c.name));
         const std::wstring path = profile.path(c.name);

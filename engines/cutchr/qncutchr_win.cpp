@@ -10,7 +10,7 @@
 #include "../abi/language_map.h"
 #include "../abi/ring_entry.h"
 #include "line_filter.h"
-#include "line_shapes.h"
+#include "../page_analysis/line_shapes.h"
 #include "../tess/kovatess.h"
 
 using namespace kova::engines;
@@ -84,9 +84,10 @@ void PutCharacter(uint8_t* entry, const Glyph& g, int spaces) {
 const char* LineModels(const CutContext& c, const CharBox& span, const char* models) {
     const char* latin = std::strrchr(models, '+');
     if (!latin || !(c.hints & kHintLatinPage) || c.attribute == kRegionVertical) return models;
-    const kova::neural::BitRows page{c.rows, c.pageWidth, c.pageHeight};
-    return kova::neural::LatinTextLine(page, span.left, span.top, span.right - 1, span.bottom - 1) ? latin + 1
-                                                                                                    : models;
+    const kova::page_analysis::BitRows page{c.rows, c.pageWidth, c.pageHeight};
+    return kova::page_analysis::LatinTextLine(page, span.left, span.top, span.right - 1, span.bottom - 1)
+               ? latin + 1
+               : models;
 }
 
 // Too many characters for the ring: runs of codes sharing one box, spaces

@@ -78,11 +78,19 @@ bool SidecarName(const std::string& path, const char* ending, std::string& out);
 // Unicode → code of the chosen code page, with full-width folding.
 uint16_t ConvertCode(uint16_t unicode);
 
-// The callbacks handed to the engines.
+// The callbacks handed to the engines (see output_sink.h). Each answers 1 to
+// go on, 0 to stop the engine.
+// kind 0: the job has `value` steps; kind 1: step `value` is done.
 int OnProgress(int kind, int value, OutputContext* out);
-int OnNewLine(int a, int b, int c, int unused, OutputContext* out);
+// A new text line: its top, bottom and left edge in page (or cell) pixels;
+// its right edge, which some engines pass and others leave 0, is not kept.
+int OnNewLine(int lineTop, int lineBottom, int lineLeft, int lineRight, OutputContext* out);
 int OnSpaces(int count, OutputContext* out);
-int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_t* candidates16,
-                const uint8_t* block39, uint8_t flag, int32_t value, OutputContext* out);
+// A character: its code (English) and box; `candidates` is its 16-byte
+// candidate record (the first code is the character but for English),
+// `characterBlock` its 39-byte character block (or null); `flag` and the low
+// byte of `value` go into its trace record.
+int OnCharacter(int code, int left, int top, int right, int bottom, const uint8_t* candidates,
+                const uint8_t* characterBlock, uint8_t flag, int32_t value, OutputContext* out);
 
 }  // namespace kova::driver

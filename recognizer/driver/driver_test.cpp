@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "trace_record.h"
+
 using namespace kova::driver;
 namespace fs = std::filesystem;
 
@@ -38,13 +40,13 @@ int KOVA_ENGINE_CALL EngineRegion(RegionJob* job) {
     if (index >= int(g_script.regions.size())) return 0;
     for (const Event& e : g_script.regions[index]) {
         int answer = 1;
-        if (e.kind == Event::kLine) answer = job->onNewLine(1, 2, 3, 0, job->output);
+        if (e.kind == Event::kLine) answer = job->onNewLine(1, 2, 3, 4, job->output);
         if (e.kind == Event::kSpaces) answer = job->onSpaces(e.code, job->output);
         if (e.kind == Event::kChar) {
             uint8_t candidates[16] = {};
             std::memcpy(candidates, &e.code, 2);
             uint8_t block[39] = {7};
-            answer = job->onCharacter(e.code, 10, 20, 30, 40, candidates, block, 1, 0, job->output);
+            answer = job->onCharacter(e.code, 10, 20, 30, 40, candidates, block, 1, 0x1234, job->output);
         }
         g_script.answers.push_back(answer);
         bool goOn = answer && job->onProgress(1, 0, job->output);
@@ -236,6 +238,54 @@ TEST_F(DriverTest, TextOfSeveralRegionsInTheCodePage) {
     EXPECT_EQ(ReadBytes(dir / "tmp.CHR").size(), 5u * 39);
     // The trace header names code page 0 and language 0.
     EXPECT_EQ(ReadBytes(dir / "tmp.TRC").substr(0, 4), std::string(4, '\0'));
+}
+
+// Every character record places its character in the text (column and line)
+// and names its candidate record (its number); lines and characters keep what
+// the engine told of them.
+TEST_F(DriverTest, TraceRecordsPlaceEveryCharacter) {
+    namespace tf = kova::trace_file;
+    g_layout = {Region(0, 0, 50, 40), Region(0, 40, 100, 80)};
+    g_script.regions = {Line(u"ab c"), Line(u"\u4E2Dx")};
+    ASSERT_EQ(Run(), 0);
+    const std::string text = ReadBytes(this->text), trace = ReadBytes(dir / "tmp.TRC");
+    const std::string sim = ReadBytes(dir / "tmp.SIM");
+    const std::string lines[] = {text.substr(0, text.find("\r\n")), text.substr(text.find("\r\n") + 2)};
+    struct Place {
+        int column, line, number;
+    };
+    std::vector<Place> places;
+    int lineRecords = 0;
+    for (size_t at = tf::kHeaderSize; at + tf::kRecordSize <= trace.size(); at += tf::kRecordSize) {
+        tf::TraceRecord r;
+        std::memcpy(r.bytes, trace.data() + at, tf::kRecordSize);
+        if (r.Type() == tf::kLineRecord) {
+            ++lineRecords;
+            EXPECT_EQ(std::vector<int>({r.Value(tf::kLineTop), r.Value(tf::kLineBottom), r.Value(tf::kLineLeft),
+                                        r.Value(tf::kLineLeftAgain)}),
+                      std::vector<int>({1, 2, 3, 3}));
+        }
+        if (r.Type() != tf::kCharacterRecord) continue;
+        const Place place{r.Value(tf::kCharacterColumn), r.Value(tf::kCharacterLine), r.Get16(tf::kCharacterNumber)};
+        places.push_back(place);
+        EXPECT_EQ(std::vector<int>({r.Value(tf::kCharacterLeft), r.Value(tf::kCharacterTop),
+                                    r.Value(tf::kCharacterRight), r.Value(tf::kCharacterBottom)}),
+                  std::vector<int>({10, 20, 30, 40}));
+        EXPECT_EQ(r.bytes[tf::kCharacterFlag], 1);
+        EXPECT_EQ(r.bytes[tf::kCharacterValue], 0x34);
+        // Its candidate record holds its code, lead byte first.
+        ASSERT_LE((place.number + 1) * tf::kCandidateRecordSize, sim.size());
+        std::string code = sim.substr(place.number * tf::kCandidateRecordSize + tf::kCandidateCodes, 2);
+        if (code[1] == 0) code.resize(1);
+        ASSERT_LT(place.line, 2);
+        EXPECT_EQ(lines[place.line].substr(size_t(place.column), code.size()), code) << "character " << place.number;
+    }
+    EXPECT_EQ(lineRecords, 2);
+    // a, b, c after the space, then 中 (two bytes) and x.
+    const std::vector<std::vector<int>> expected = {{0, 0, 0}, {1, 0, 1}, {3, 0, 2}, {0, 1, 3}, {2, 1, 4}};
+    std::vector<std::vector<int>> got;
+    for (const Place& p : places) got.push_back({p.column, p.line, p.number});
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(DriverTest, RegionChecksAgainstThePage) {

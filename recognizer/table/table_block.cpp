@@ -6,6 +6,9 @@
 #include <utility>
 
 namespace kova::table {
+
+using namespace kova::trace_file;
+
 namespace {
 
 // Distinct edge values in the order met: a value closer than the tolerance
@@ -77,22 +80,22 @@ std::vector<TableCell> CollectCells(const std::vector<TraceRecord>& records,
     size_t lineIndex = 0;
     for (const TraceRecord& record : records) {
         switch (record.Type()) {
-        case kCellStart: {
+        case kCellRecord: {
             TableCell cell;
-            cell.left = std::min(record.Value(kLeftOffset), record.Value(kRightOffset));
-            cell.right = std::max(record.Value(kLeftOffset), record.Value(kRightOffset));
-            cell.top = std::min(record.Value(kTopOffset), record.Value(kBottomOffset));
-            cell.bottom = std::max(record.Value(kTopOffset), record.Value(kBottomOffset));
+            cell.left = std::min(record.Value(kBoxLeft), record.Value(kBoxRight));
+            cell.right = std::max(record.Value(kBoxLeft), record.Value(kBoxRight));
+            cell.top = std::min(record.Value(kBoxTop), record.Value(kBoxBottom));
+            cell.bottom = std::max(record.Value(kBoxTop), record.Value(kBoxBottom));
             cells.push_back(std::move(cell));
             break;
         }
-        case kNewLine: {
+        case kLineRecord: {
             std::string_view text = lineIndex < lineTexts.size() ? lineTexts[lineIndex] : std::string_view();
             ++lineIndex;
             if (!cells.empty()) cells.back().lines.push_back(CellLine{text, record, {}});
             break;
         }
-        case kCharacter:
+        case kCharacterRecord:
             if (!cells.empty() && !cells.back().lines.empty())
                 cells.back().lines.back().characters.push_back(record);
             break;
@@ -205,22 +208,22 @@ std::vector<TraceRecord> GridTrace(const std::vector<TableCell>& cells, int grid
                          [](const Placed& a, const Placed& b) { return a.column < b.column; });
         if (placed.size() > kMaxLinesPerRow) placed.resize(kMaxLinesPerRow);
         bool anyCharacter = false;
-        int32_t firstValue = 0;
+        int32_t top = 0;  // the highest of the row's lines
         for (size_t i = 0; i < placed.size(); ++i) {
             anyCharacter |= !placed[i].line->characters.empty();
-            int32_t value = placed[i].line->record.Value(kLeftOffset);
-            firstValue = i == 0 ? value : std::min(firstValue, value);
+            int32_t lineTop = placed[i].line->record.Value(kLineTop);
+            top = i == 0 ? lineTop : std::min(top, lineTop);
         }
         if (!anyCharacter) continue;
         const int32_t outputLine = firstOutputLine + static_cast<int32_t>(row);
         TraceRecord lineRecord = placed.front().line->record;
-        lineRecord.SetValue(kLeftOffset, firstValue);
+        lineRecord.SetValue(kLineTop, top);
         out.push_back(lineRecord);
         for (const Placed& p : placed) {
             for (TraceRecord character : p.line->characters) {
-                character.SetValue(kColumnOffset,
-                                   static_cast<int32_t>(int64_t(character.Value(kColumnOffset)) + p.column));
-                character.SetValue(kLineOffset, outputLine);
+                character.SetValue(kCharacterColumn,
+                                   static_cast<int32_t>(int64_t(character.Value(kCharacterColumn)) + p.column));
+                character.SetValue(kCharacterLine, outputLine);
                 out.push_back(character);
             }
         }

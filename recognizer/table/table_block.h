@@ -11,17 +11,19 @@
 
 namespace kova::table {
 
+using trace_file::TraceRecord;
+
 // Edges of cells closer than this many pixels are one grid line.
 inline constexpr int kEdgeTolerance = 4;
 
 struct CellLine {
     std::string_view text;                // without "\r\n"
-    TraceRecord record;                   // its type-2 record
-    std::vector<TraceRecord> characters;  // its type-3 records
+    TraceRecord record;                   // its line record
+    std::vector<TraceRecord> characters;  // its character records
 };
 
 struct TableCell {
-    int left = 0, top = 0, right = 0, bottom = 0;  // from the type-1 record
+    int left = 0, top = 0, right = 0, bottom = 0;  // from the cell record
     std::vector<CellLine> lines;
     int lineCount = 1;  // at least 1
     int textWidth = 2;  // longest line in bytes, even, at least 2
@@ -29,8 +31,8 @@ struct TableCell {
 };
 
 // Cells from a table's buffered records; lineTexts[k] is the text of the
-// k-th type-2 record (missing texts count as empty lines). Records before
-// the first type-1 record belong to no cell and are not taken.
+// k-th line record (missing texts count as empty lines). Records before
+// the first cell record belong to no cell and are not taken.
 std::vector<TableCell> CollectCells(const std::vector<TraceRecord>& records,
                                     const std::vector<std::string_view>& lineTexts);
 

@@ -6,8 +6,12 @@
 
 #include "driver.h"
 #include "table_block.h"
+#include "whole_file.h"
 
 namespace kova::table {
+
+using namespace kova::trace_file;
+
 namespace {
 
 // Walks the trace records once, copying ordinary regions and collecting the
@@ -19,21 +23,21 @@ public:
 
     void Take(const TraceRecord& record) {
         const uint16_t type = record.Type();
-        if (type == kRegionStart) {
+        if (type == kRegionRecord) {
             FinishTable();
-            inTable_ = record.bytes[kAttributeOffset] == kTableAttribute;
+            inTable_ = record.bytes[kRegionAttribute] == kRegionTable;
             firstLine_ = nextLine_;
             Copy(record);
             return;
         }
-        const bool buffered = inTable_ && (type == kCellStart || !table_.empty());
+        const bool buffered = inTable_ && (type == kCellRecord || !table_.empty());
         if (!buffered) {
             Ordinary(record, nextLine_);
-            if (type == kNewLine) ++nextLine_;
+            if (type == kLineRecord) ++nextLine_;
             return;
         }
         table_.push_back(record);
-        if (type == kNewLine) ++nextLine_;
+        if (type == kLineRecord) ++nextLine_;
         if (table_.size() >= kMaxTableRecords) {
             // Too many records to lay out: what was collected goes out as
             // plain lines, and so does the rest of the region.
@@ -53,7 +57,7 @@ public:
 
 private:
     void Copy(const TraceRecord& record) {
-        trace_.append(reinterpret_cast<const char*>(record.bytes), kTraceRecordSize);
+        trace_.append(reinterpret_cast<const char*>(record.bytes), kRecordSize);
     }
 
     void AppendLine(std::string_view line) {
@@ -69,13 +73,13 @@ private:
     // An ordinary record; `lineIndex` is the text line a line record stands for.
     void Ordinary(TraceRecord record, size_t lineIndex) {
         switch (record.Type()) {
-        case kCellStart:
+        case kCellRecord:
             return;  // cells outside a table region mean nothing
-        case kNewLine:
+        case kLineRecord:
             AppendLine(LineText(lineIndex));
             break;
-        case kCharacter:
-            record.SetValue(kLineOffset, outputLine_);
+        case kCharacterRecord:
+            record.SetValue(kCharacterLine, outputLine_);
             break;
         default:
             break;
@@ -88,7 +92,7 @@ private:
         size_t lineIndex = firstLine_;
         for (const TraceRecord& record : table_) {
             Ordinary(record, lineIndex);
-            if (record.Type() == kNewLine) ++lineIndex;
+            if (record.Type() == kLineRecord) ++lineIndex;
         }
         table_.clear();
     }
@@ -98,7 +102,7 @@ private:
         std::vector<std::string_view> texts;
         size_t lineIndex = firstLine_;
         for (const TraceRecord& record : table_)
-            if (record.Type() == kNewLine) texts.push_back(LineText(lineIndex++));
+            if (record.Type() == kLineRecord) texts.push_back(LineText(lineIndex++));
         std::vector<TableCell> cells = CollectCells(table_, texts);
         int width = 0, height = 0;
         const bool placed = PlaceCells(cells, width, height);
@@ -126,26 +130,6 @@ private:
     int32_t outputLine_ = -1;
 };
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char chunk[16384];
-    size_t n;
-    bytes.clear();
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
-
 }  // namespace
 
 int LayOutTables(std::string_view text, std::string_view trace, std::string& newText,
@@ -164,11 +148,11 @@ int LayOutTables(std::string_view text, std::string_view trace, std::string& new
 
     std::string outText, outTrace;
     outText.reserve(terminated.size());
-    outTrace.append(trace.substr(0, kTraceHeaderSize));
+    outTrace.append(trace.substr(0, kHeaderSize));
     Layout layout(lines, outText, outTrace);
-    for (size_t at = kTraceHeaderSize; at + kTraceRecordSize <= trace.size(); at += kTraceRecordSize) {
+    for (size_t at = kHeaderSize; at + kRecordSize <= trace.size(); at += kRecordSize) {
         TraceRecord record;
-        std::memcpy(record.bytes, trace.data() + at, kTraceRecordSize);
+        std::memcpy(record.bytes, trace.data() + at, kRecordSize);
         layout.Take(record);
     }
     layout.Finish();
@@ -184,11 +168,11 @@ int TableTextLayout(const std::string& picturePath, std::string& text) {
         return kTableLayoutDone;
     try {
         std::string trace;
-        if (!ReadFile(tracePath, trace) || trace.size() < kTraceHeaderSize) return kTableLayoutDone;
+        if (!kova::driver::ReadWholeFile(tracePath, trace) || trace.size() < kHeaderSize) return kTableLayoutDone;
         std::string newText, newTrace;
         const int result = LayOutTables(text, trace, newText, newTrace);
         if (result != kTableLayoutDone) return result;
-        if (!WriteFile(layoutPath, newTrace)) {
+        if (!kova::driver::WriteWholeFile(layoutPath, newTrace)) {
             std::remove(layoutPath.c_str());
             return kTableLayoutDone;
         }

@@ -22,15 +22,24 @@ is only reported. RESULT.txt may be UTF-8, UTF-16 (with
 its byte-order mark) or GBK. Blanks are ignored, and full-width forms count
 as their plain forms. With the recognizer's side files (its GBK text file as
 RESULT.txt, the rewritten trace file and the candidate file), every
-character record must also point at its own character in the text. Exit
-code 0 when the result is what was expected.
+character record must also point at its own character in the text (the
+files' layout is read from the driver's recognizer/driver/trace_record.h).
+Exit code 0 when the result is what was expected, 2 on wrong arguments.
 """
 import json
+import os
+import re
 import struct
 import sys
 import unicodedata
 
 BOXES = set("┌┐└┘├┤┬┴┼─│")
+
+# The driver's description of its side files, the one place their layout is written down.
+TRACE_RECORD_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "driver", "trace_record.h")
+# What check_trace needs of it.
+TRACE_FIELDS = ("kHeaderSize", "kRecordSize", "kRecordType", "kCharacterRecord", "kCharacterColumn",
+                "kCharacterLine", "kCharacterNumber", "kCandidateRecordSize")
 
 
 def read_text(path):
@@ -50,23 +59,43 @@ def plain(text):
     return "".join(unicodedata.normalize("NFKC", c) if c not in BOXES else c for c in "".join(text.split()))
 
 
-def check_trace(text_path, trace_path, sim_path):
-    """Character records: column at 4, line at 8, character number at 28; the
-    candidate file holds the character's code (lead byte first) at 16 * number."""
+def trace_layout(path=TRACE_RECORD_H):
+    """The constants ("kName = number") of the driver's trace_record.h; a
+    ValueError names any check_trace needs that is missing or defined twice."""
+    found = {}
+    for name, value in re.findall(r"\b(k[A-Za-z]+) = (\d+)\b", open(path, encoding="utf-8").read()):
+        if found.setdefault(name, int(value)) != int(value):
+            raise ValueError("%s defines %s twice" % (path, name))
+    missing = [name for name in TRACE_FIELDS if name not in found]
+    if missing:
+        raise ValueError("%s does not define %s" % (path, ", ".join(missing)))
+    return found
+
+
+def check_trace(text_path, trace_path, sim_path, layout=None):
+    """Every character record must point at its own character: its column and
+    line place its bytes in the text, and its character number names the
+    candidate record that holds its code (lead byte first)."""
+    k = layout or trace_layout()
     text = open(text_path, "rb").read().split(b"\r\n")
     trace = open(trace_path, "rb").read()
     sim = open(sim_path, "rb").read()
     failures, checked = [], 0
-    for at in range(4, len(trace) - 35, 36):
-        kind, = struct.unpack_from("<H", trace, at)
-        if kind != 3:
+    size, candidate = k["kRecordSize"], k["kCandidateRecordSize"]
+    for at in range(k["kHeaderSize"], len(trace) - size + 1, size):
+        kind, = struct.unpack_from("<H", trace, at + k["kRecordType"])
+        if kind != k["kCharacterRecord"]:
             continue
-        column, line = struct.unpack_from("<ii", trace, at + 4)
-        number, = struct.unpack_from("<H", trace, at + 28)
-        code = sim[16 * number: 16 * number + 2]
-        code = code[:1] if code[1:] == b"\0" else code
+        column, = struct.unpack_from("<i", trace, at + k["kCharacterColumn"])
+        line, = struct.unpack_from("<i", trace, at + k["kCharacterLine"])
+        number, = struct.unpack_from("<H", trace, at + k["kCharacterNumber"])
+        code = sim[candidate * number: candidate * number + 2]
         checked += 1
-        if not (0 <= line < len(text)) or text[line][column: column + len(code)] != code:
+        if len(code) < 2:
+            failures.append("character %d has no candidate record" % number)
+            continue
+        code = code[:1] if code[1:] == b"\0" else code
+        if not (0 <= line < len(text) and 0 <= column) or text[line][column: column + len(code)] != code:
             failures.append("character %d at line %d column %d is not in the text there" % (number, line, column))
     if not checked:
         failures.append("no character records in the trace")
@@ -156,7 +185,11 @@ def main(argv):
     expected = json.load(open(argv[1], encoding="utf-8"))
     outcome, findings, around = judge(expected, read_text(argv[2]))
     if len(argv) > 4:
-        findings += check_trace(argv[2], argv[3], argv[4])
+        try:
+            findings += check_trace(argv[2], argv[3], argv[4])
+        except ValueError as e:
+            print(e)
+            return 2
         if findings and outcome == "grid":
             outcome = "text"
     for f in findings + around:

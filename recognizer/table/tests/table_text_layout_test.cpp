@@ -40,14 +40,14 @@ void ExpectTraceMatchesText(const Laid& laid) {
     const std::vector<std::string> lines = SplitLines(laid.text);
     int characters = 0;
     for (const TraceRecord& r : Records(laid.trace)) {
-        if (r.Type() != kCharacter) continue;
+        if (r.Type() != kCharacterRecord) continue;
         ++characters;
-        const int line = r.Value(kLineOffset), column = r.Value(kColumnOffset);
+        const int line = r.Value(kCharacterLine), column = r.Value(kCharacterColumn);
         ASSERT_GE(line, 0);
         ASSERT_LT(size_t(line), lines.size());
         ASSERT_GE(column, 0);
         ASSERT_LT(size_t(column), lines[line].size()) << "line " << line;
-        EXPECT_EQ(uint8_t(lines[line][column]), r.Value(12)) << "line " << line << " column " << column;
+        EXPECT_EQ(uint8_t(lines[line][column]), r.Value(kCharacterLeft)) << "line " << line << " column " << column;
     }
     EXPECT_GT(characters, 0);
 }
@@ -113,25 +113,25 @@ TEST(TableTextLayout, TextBeforeAndAfterTableIsUnchanged) {
     // of "after" follows the three grid rows.
     std::vector<TraceRecord> records = Records(laid.trace);
     int regions = 0, cells = 0;
-    for (const TraceRecord& r : records) regions += r.Type() == kRegionStart, cells += r.Type() == kCellStart;
+    for (const TraceRecord& r : records) regions += r.Type() == kRegionRecord, cells += r.Type() == kCellRecord;
     EXPECT_EQ(regions, 3);
     EXPECT_EQ(cells, 0);
     EXPECT_EQ(laid.trace.substr(0, 4), b.Trace().substr(0, 4));
 }
 
-TEST(TableTextLayout, OneLineRecordPerGridRowWithTheSmallestFirstValue) {
+TEST(TableTextLayout, OneLineRecordPerGridRowWithItsHighestLineTop) {
     TraceBuilder b;
     b.Region(2).Cell(0, 0, 100, 50).Line("AB", 50).Cell(100, 0, 300, 50).Line("CD", 20)
         .Cell(0, 50, 300, 100);  // an empty row: no records
     Laid laid = LayOut(b);
     std::vector<TraceRecord> records = Records(laid.trace);
     ASSERT_EQ(records.size(), 1u + 1u + 4u);  // region, one line, four characters
-    EXPECT_EQ(records[1].Type(), kNewLine);
-    EXPECT_EQ(records[1].Value(kLeftOffset), 20);
+    EXPECT_EQ(records[1].Type(), kLineRecord);
+    EXPECT_EQ(records[1].Value(kLineTop), 20);
     std::string order;
     for (size_t i = 2; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].Value(kLineOffset), 1);  // grid row 1 is output line 1
-        order += char(records[i].Value(12));
+        EXPECT_EQ(records[i].Value(kCharacterLine), 1);  // grid row 1 is output line 1
+        order += char(records[i].Value(kCharacterLeft));
     }
     EXPECT_EQ(order, "ABCD");
     ExpectTraceMatchesText(laid);
@@ -211,7 +211,7 @@ TEST(TableTextLayout, DamagedTracesLoseNoText) {
     // that no record claims.
     TraceBuilder b;
     b.Region(2).Cell(0, 0, 100, 50).Line("AB");
-    b.Add(TraceBuilder::Make(kNewLine, 0, 0, 0, 0));
+    b.Add(TraceBuilder::Make(kLineRecord, 0, 0, 0, 0));
     Laid laid = LayOut(b);
     EXPECT_EQ(laid.text, Rows({"┌─┐", "│AB│", "│  │", "└─┘"}));
 

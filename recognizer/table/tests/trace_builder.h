@@ -1,7 +1,7 @@
 // Builds trace files and texts the way the recognition driver writes them:
 // a region record, per cell a cell record, per line a line record and per
 // character a character record. Test characters carry their own byte in the
-// record's left value, so a test can find them in the laid-out text.
+// record's left edge, so a test can find them in the laid-out text.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "trace_record.h"
 
 namespace kova::table::testing {
+
+using namespace kova::trace_file;
 
 inline std::string Gb(std::string_view utf8) {
     // Box-drawing characters written readably in the tests, as GB 2312 bytes.
@@ -41,20 +43,25 @@ public:
     TraceBuilder() { trace_.assign("\0\0\0\0", 4); }
 
     TraceBuilder& Region(uint8_t attribute, int left = 0, int top = 0, int right = 1000, int bottom = 1000) {
-        TraceRecord r = Make(kRegionStart, left, top, right, bottom);
-        r.bytes[kAttributeOffset] = attribute;
+        TraceRecord r = Make(kRegionRecord, left, top, right, bottom);
+        r.bytes[kRegionAttribute] = attribute;
         return Add(r);
     }
     TraceBuilder& Cell(int left, int top, int right, int bottom) {
-        return Add(Make(kCellStart, left, top, right, bottom));
+        return Add(Make(kCellRecord, left, top, right, bottom));
     }
     // A recognised line: its line record, one character record per byte.
-    TraceBuilder& Line(std::string_view text, int firstValue = 0) {
-        Add(Make(kNewLine, firstValue, 0, 0, 0));
+    TraceBuilder& Line(std::string_view text, int top = 0) {
+        TraceRecord line;
+        line.SetType(kLineRecord);
+        line.SetValue(kLineTop, top);
+        Add(line);
         ++lineNumber_;
         for (size_t i = 0; i < text.size(); ++i) {
-            TraceRecord c = Make(kCharacter, static_cast<int>(i), lineNumber_, 0, 0);
-            c.SetValue(12, static_cast<uint8_t>(text[i]));  // left = the byte itself
+            TraceRecord c;
+            c.SetType(kCharacterRecord);
+            c.SetValue(kCharacterColumn, static_cast<int>(i)), c.SetValue(kCharacterLine, lineNumber_);
+            c.SetValue(kCharacterLeft, static_cast<uint8_t>(text[i]));  // the byte itself
             Add(c);
         }
         if (lines_++) text_ += "\r\n";
@@ -62,17 +69,19 @@ public:
         return *this;
     }
     TraceBuilder& Add(const TraceRecord& r) {
-        trace_.append(reinterpret_cast<const char*>(r.bytes), kTraceRecordSize);
+        trace_.append(reinterpret_cast<const char*>(r.bytes), kRecordSize);
         return *this;
     }
 
     const std::string& Trace() const { return trace_; }
     const std::string& Text() const { return text_; }
 
-    static TraceRecord Make(uint16_t type, int a, int b, int c, int d) {
+    // A record of `type` with a box (the rectangle of a region or cell).
+    static TraceRecord Make(RecordType type, int left, int top, int right, int bottom) {
         TraceRecord r;
-        std::memcpy(r.bytes, &type, 2);
-        r.SetValue(4, a), r.SetValue(8, b), r.SetValue(12, c), r.SetValue(16, d);
+        r.SetType(type);
+        r.SetValue(kBoxLeft, left), r.SetValue(kBoxTop, top), r.SetValue(kBoxRight, right);
+        r.SetValue(kBoxBottom, bottom);
         return r;
     }
 
@@ -84,9 +93,9 @@ private:
 
 inline std::vector<TraceRecord> Records(const std::string& trace) {
     std::vector<TraceRecord> out;
-    for (size_t at = kTraceHeaderSize; at + kTraceRecordSize <= trace.size(); at += kTraceRecordSize) {
+    for (size_t at = kHeaderSize; at + kRecordSize <= trace.size(); at += kRecordSize) {
         TraceRecord r;
-        std::memcpy(r.bytes, trace.data() + at, kTraceRecordSize);
+        std::memcpy(r.bytes, trace.data() + at, kRecordSize);
         out.push_back(r);
     }
     return out;

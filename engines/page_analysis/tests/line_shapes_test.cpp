@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "line_shapes.h"
+#include "page_analysis/line_shapes.h"
 
-using namespace kova::neural;
+using namespace kova::page_analysis;
 
 namespace {
 

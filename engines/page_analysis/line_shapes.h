@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace kova::neural {
+namespace kova::page_analysis {
 
 // A 1-bit page: rows[y] holds `width` bits, the first pixel in the high bit
 // of the first byte; a set bit is ink.
@@ -29,9 +29,8 @@ void AddLineShapes(const BitRows& page, int left, int top, int right, int bottom
 bool MostlyLatinLines(const LineShapes& shapes);
 
 // Mean number of separate strokes a column of the rectangle (inclusive,
-// clamped to the page) crosses, over the columns with ink. Ideographs are
-// rich in strokes (2.0 to 3.6 on our lines), Latin capitals and figures
-// are not (1.0 to 1.7).
+// clamped to the page) crosses, over the columns with ink: ideographs are
+// rich in strokes, Latin capitals and figures are not.
 double StrokesPerColumn(const BitRows& page, int left, int top, int right, int bottom);
 
 // Whether the one line in the rectangle is Latin text: shaped like Latin,
@@ -39,4 +38,4 @@ double StrokesPerColumn(const BitRows& page, int left, int top, int right, int b
 // ideographs. A line that cannot be judged is not.
 bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom);
 
-}  // namespace kova::neural
+}  // namespace kova::page_analysis

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-namespace kova::neural {
+namespace kova::page_analysis {
 namespace {
 
 constexpr int kMinLineHeight = 8;
 // A line is Latin-shaped when under this share of its rows carries at least
-// half of its mean ink per row. Measured on our pictures: Latin lines 0.47 to
-// 0.69, lines of Chinese 0.77 to 1.0 (a line of Chinese with English words
-// down to 0.69).
+// half of its mean ink per row: Latin lines keep their ink between baseline
+// and x-height, lines of Chinese (English words among them included) spread
+// it over nearly every row.
 constexpr double kLatinDenseShare = 0.72;
 
 int InkInRow(const uint8_t* row, int left, int right) {
@@ -93,7 +93,7 @@ double StrokesPerColumn(const BitRows& page, int left, int top, int right, int b
 }
 
 bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom) {
-    // Between the capitals and the ideographs measured (see the header).
+    // Between the strokes of Latin capitals and those of ideographs.
     constexpr double kFewestIdeographStrokes = 1.9;
     LineShapes shapes;
     AddLineShapes(page, left, top, right, bottom, shapes);
@@ -102,4 +102,4 @@ bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom
     return StrokesPerColumn(page, left, top, right, bottom) < kFewestIdeographStrokes;
 }
 
-}  // namespace kova::neural
+}  // namespace kova::page_analysis

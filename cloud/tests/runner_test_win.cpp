@@ -121,6 +121,19 @@ protected:
         return Picture(std::wstring(asciiName.begin(), asciiName.end()), bytes);
     }
 
+    // An install whose local recognizer is the bridge tests' stand-in
+    // (KOVA_FAKE_RECOGNIZER says what it does); general text goes to it first.
+    void UseStandInRecognizer() {
+        const std::wstring install = profile.path(L"install");
+        ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW((testing_support::ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
+                              (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
+        Environment().installFolder = install;
+        Environment().userDataFolder = profile.folder();
+        Settings().useHighQuality = 0;
+    }
+
     void Run(std::vector<std::wstring> paths, OcrRequestType type) {
         ASSERT_TRUE(runner.StartRun(std::move(paths), type));
         WaitForRun(runner);
@@ -489,14 +502,7 @@ bool SaveTallPicture(const std::wstring& path, int height, int darkRow) {
 // text is the result, the user is told which rows are missing, and nothing
 // goes to the service.
 TEST_F(RunnerTest, TallPictureWithAnUnreadBandGivesTheRestAndNamesItsRows) {
-    const std::wstring install = profile.path(L"install");
-    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW((testing_support::ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
-                          (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
-    Environment().installFolder = install;
-    Environment().userDataFolder = profile.folder();
-    Settings().useHighQuality = 0;
+    ASSERT_NO_FATAL_FAILURE(UseStandInRecognizer());
     SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"size:40000");
     fake_app::SetMessages({{L"PictureRowsUnread", L"%s: rows %s"}});
     const std::wstring picture = profile.path(L"long.png");
@@ -518,14 +524,7 @@ TEST_F(RunnerTest, TallPictureWithAnUnreadBandGivesTheRestAndNamesItsRows) {
 // stand-in says so with its text): the text is the result, and the user is
 // told once in the program's run, not with every picture.
 TEST_F(RunnerTest, NeuralEngineThatCannotLoadIsToldOncePerRun) {
-    const std::wstring install = profile.path(L"install");
-    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((install + L"\\recognition").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW((testing_support::ProgramFolder() + L"\\fake_recognizer.exe").c_str(),
-                          (install + L"\\recognition\\QNYZY32.dll").c_str(), FALSE));
-    Environment().installFolder = install;
-    Environment().userDataFolder = profile.folder();
-    Settings().useHighQuality = 0;
+    ASSERT_NO_FATAL_FAILURE(UseStandInRecognizer());
     SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"neural-off:read by the others");
     fake_app::SetMessages({{L"NeuralUnavailable", L"neural engine missing"}});
     const std::wstring first = profile.path(L"first.bmp"), second = profile.path(L"second.bmp");

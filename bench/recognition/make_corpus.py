@@ -3,8 +3,8 @@
 ground truth: UI text on light and dark themes at 12-14 px, chat bubbles on
 coloured grounds, a web article in grey and blue, a receipt, a photographed
 page (perspective, blur, noise), English release notes with a Chinese line,
-and Traditional Chinese dialogs, a settings
-page and a notice.
+Traditional Chinese dialogs, a settings
+page and a notice, and a poem set in columns.
 
     /usr/bin/python3 bench/recognition/make_corpus.py OUTPUT_FOLDER [--pgm]
 
@@ -305,6 +305,18 @@ def tw_notice():
     return p
 
 
+def vertical_poem():
+    """A poem set in columns, read top to bottom and right to left."""
+    columns = ["床前明月光疑是地上霜", "举头望明月低头思故乡", "春眠不觉晓处处闻啼鸟", "夜来风雨声花落知多少"]
+    p = Picture(60 * len(columns) + 40, 36 * 10 + 40, (250, 246, 236))
+    for i, column in enumerate(columns):
+        x = p.image.width - 50 - 60 * i
+        for j, ch in enumerate(column):
+            p.text((x, 20 + 36 * j), ch, font(28, serif=True), (30, 30, 30), record=False)
+        p.lines.append(column)
+    return p
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -318,7 +330,7 @@ def main():
         "menu_light": menu(False), "menu_dark": menu(True), "file_list": file_list(), "toast": toast(),
         "release_notes": release_notes(),
         "tw_dialog": tw_dialog(), "tw_article": tw_article(), "tw_settings": tw_settings(),
-        "tw_notice": tw_notice(),
+        "tw_notice": tw_notice(), "vertical_poem": vertical_poem(),
     }
     for name, p in pictures.items():
         p.image.save(os.path.join(out, name + ".png"))

@@ -31,6 +31,14 @@ done
 # Everyday pictures: UI text, chat, article, receipt, photographed page; tw_*
 # are Traditional Chinese, read as with a Traditional Chinese interface.
 /usr/bin/python3 "$here/make_corpus.py" "$cache/png"
+# Pages on their side and upside down, turned by Pillow (not by our code).
+for name in article receipt; do
+  for turn in 90 180 270; do
+    /usr/bin/python3 -c "from PIL import Image; import sys; Image.open(sys.argv[1]).rotate(int(sys.argv[3]), expand=True).save(sys.argv[2])" \
+      "$cache/png/$name.png" "$cache/png/turned${turn}_$name.png" "$turn"
+    cp "$cache/png/$name.txt" "$cache/png/turned${turn}_$name.txt"
+  done
+done
 
 # --measure: no 5-second limit, and the recognizer's own wall time is reported
 # (on a busy machine the bridge would give up before the text is there).

@@ -8,6 +8,7 @@
 
 #include "../abi/phase_trace.h"
 #include "detector_tiles.h"
+#include "page_turn.h"
 
 namespace kova::neural {
 namespace {
@@ -121,6 +122,7 @@ bool NeuralReader::Begin(const std::string& runtimeLibrary, const std::string& m
         return false;
     }
     loadReason_.clear();
+    modelFolder_ = modelFolder;
     loaded_ = false;
     detectorState_ = ModelState::kPending;
     loading_ = std::thread([this, runtimeLibrary, modelFolder] {
@@ -334,9 +336,105 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
     left = std::clamp(left, 0, picture.width), right = std::clamp(right, left, picture.width);
     top = std::clamp(top, 0, picture.height), bottom = std::clamp(bottom, top, picture.height);
     if (right - left < 2 || bottom - top < 2) return true;
-    GreyImage area = Cut(picture, left, top, right, bottom);
+    const GreyImage area = Cut(picture, left, top, right, bottom);
+    UprightArea upright;
+    if (!TurnUpright(area, upright, reason)) return false;
+    // A turned page is read here whole: the Latin road would read it as it lies.
+    bool* latin = upright.quarters == 0 ? mostlyLatin : nullptr;
+    if (!ReadDetected(upright.picture, upright.boxes, lines, reason, latin)) return false;
+    if ((upright.quarters != 0 || (!(latin && *latin) && ReadingLooksDoubtful(lines, upright.boxes.size())))) {
+        bool upsideDown = false;
+        if (!LooksUpsideDown(upright.picture, upright.boxes, upsideDown, reason)) return false;
+        if (upsideDown) {
+            upright.picture = Turned(upright.picture, 2);
+            upright.boxes = HalfTurned(upright.boxes, upright.picture.width, upright.picture.height);
+            upright.quarters = (upright.quarters + 2) % 4;
+            if (mostlyLatin) *mostlyLatin = false;
+            if (!ReadDetected(upright.picture, upright.boxes, lines, reason, nullptr)) return false;
+        }
+    }
+    if (upright.quarters != 0) {
+        trace::Write("neural-turn", 0, "%d quarter turns", upright.quarters);
+        for (ReadLine& line : lines) {
+            line.box = UnturnedBounds(line.box, upright.quarters, area.width, area.height);
+            for (ReadCharacter& c : line.characters)
+                c.box = UnturnedBounds(c.box, upright.quarters, area.width, area.height);
+        }
+    }
+    auto shift = [&](Bounds& b) {
+        b.left += float(left), b.right += float(left), b.top += float(top), b.bottom += float(top);
+    };
+    for (ReadLine& line : lines) {
+        shift(line.box);
+        for (ReadCharacter& c : line.characters) shift(c.box);
+    }
+    return true;
+}
+
+bool NeuralReader::TurnUpright(const GreyImage& area, UprightArea& upright, std::string& reason) {
+    upright = UprightArea{};
+    if (!Detect(area, upright.boxes, reason)) return false;
+    if (!TextRunsSideways(upright.boxes)) {
+        upright.picture = area;
+        return true;
+    }
+    // Turned a quarter back, the text lies across: upright or upside down.
+    GreyImage turned = Turned(area, 3);
     std::vector<Quad> boxes;
-    if (!Detect(area, boxes, reason)) return false;
+    if (!Detect(turned, boxes, reason)) return false;
+    if (TextRunsSideways(boxes)) {
+        upright.picture = area;
+        return true;
+    }
+    upright.picture = std::move(turned);
+    upright.boxes = std::move(boxes);
+    upright.quarters = 3;
+    return true;
+}
+
+bool NeuralReader::LooksUpsideDown(const GreyImage& area, const std::vector<Quad>& boxes, bool& upsideDown,
+                                   std::string& reason) {
+    upsideDown = false;
+    if (boxes.empty() || !OpenDirectionModel()) return true;  // without it, pages are read as they lie
+    std::vector<size_t> longest(boxes.size());
+    for (size_t i = 0; i < longest.size(); ++i) longest[i] = i;
+    auto length = [&](size_t i) { return std::max(boxes[i].Width(), boxes[i].Height()); };
+    std::stable_sort(longest.begin(), longest.end(), [&](size_t a, size_t b) { return length(a) > length(b); });
+    longest.resize(std::min(longest.size(), size_t(std::max(settings.directionLines, 1))));
+    std::vector<float> verdicts;
+    trace::Phase phase("neural-direction");
+    for (size_t i : longest) {
+        GreyImage crop = CropBox(area, boxes[i]);
+        if (crop.Empty()) continue;
+        int used = 0;
+        Tensor output;
+        const int width = kDirectionInputWidth;
+        if (!direction_.Run(LineTensor(crop, settings.lineHeight, width, width, &used), output, reason)) return false;
+        if (output.values.size() != 2) {
+            reason = "unexpected direction classifier output";
+            return false;
+        }
+        verdicts.push_back(output.values[1]);
+    }
+    upsideDown = MostLinesUpsideDown(verdicts);
+    phase.Detail(std::to_string(verdicts.size()) + (upsideDown ? " upside down" : " upright"));
+    return true;
+}
+
+bool NeuralReader::OpenDirectionModel() {
+    std::call_once(directionOnce_, [this] {
+        std::string note, reason;
+        trace::Phase phase("neural-direction-session");
+        directionOpen_ = OpenModel(runtime_, modelFolder_, kDirectionModel, false, direction_, note, reason);
+        phase.Detail(directionOpen_ ? note : reason);
+    });
+    return directionOpen_;
+}
+
+bool NeuralReader::ReadDetected(const GreyImage& area, const std::vector<Quad>& boxes, std::vector<ReadLine>& lines,
+                                std::string& reason, bool* mostlyLatin) {
+    lines.clear();
+    if (mostlyLatin) *mostlyLatin = false;
     std::vector<Bounds> bounds;
     for (const Quad& q : boxes) bounds.push_back(Bounds{q.Left(), q.Top(), q.Right(), q.Bottom()});
     const std::vector<std::vector<int>> rows = ReadingOrder(bounds);
@@ -351,14 +449,7 @@ bool NeuralReader::Read(const GreyImage& picture, int left, int top, int right, 
             std::vector<ReadLine> row;
             for (int index : rows[r])
                 if (!read[size_t(index)].characters.empty()) row.push_back(std::move(read[size_t(index)]));
-            if (row.empty()) continue;
-            ReadLine joined = JoinRow(row);
-            auto shift = [&](Bounds& b) {
-                b.left += float(left), b.right += float(left), b.top += float(top), b.bottom += float(top);
-            };
-            shift(joined.box);
-            for (ReadCharacter& c : joined.characters) shift(c.box);
-            lines.push_back(std::move(joined));
+            if (!row.empty()) lines.push_back(JoinRow(row));
         }
         return true;
     };

@@ -10,25 +10,18 @@
 
 #include "line_text.h"
 #include "onnx_model.h"
+#include "read_line.h"
 #include "reading_order.h"
 
 namespace kova::neural {
-
-struct ReadCharacter {
-    char32_t code = 0;  // U' ' for a space
-    Bounds box;         // picture pixels
-    float confidence = 0;
-};
-
-struct ReadLine {
-    Bounds box;
-    std::vector<ReadCharacter> characters;
-};
 
 // File names inside the model folder.
 inline constexpr const char* kDetectorModel = "ch_PP-OCRv4_det_infer.onnx";
 inline constexpr const char* kRecognizerModel = "ch_PP-OCRv4_rec_infer.onnx";
 inline constexpr const char* kKeyFile = "ppocr_keys_v1.txt";
+// Tells a line upright from upside down; opened only for a page that may be.
+inline constexpr const char* kDirectionModel = "ch_ppocr_mobile_v2.0_cls_infer.onnx";
+inline constexpr int kDirectionInputWidth = 192;
 // Beside each .onnx the build writes the model prepared for fast opening
 // (prepare_model.cpp): the same name with this ending instead of ".onnx".
 inline constexpr const char* kPreparedEnding = ".ort";
@@ -51,6 +44,8 @@ struct ReaderSettings {
     // when they are marks on a speck (KeepReadLine).
     float minLineConfidence = 0.5f;
     int latinProbeRows = 12;
+    // The longest lines of a page that may be upside down asked for their direction.
+    int directionLines = 8;
     bool usePrepared = true;  // open the prepared models when they are there
     // Lines are read on this many threads at once (one session, one thread
     // of the runtime's own per call).
@@ -89,7 +84,9 @@ public:
     bool WaitForDetector(std::string& reason);
     bool IsOpen() const { return open_; }
 
-    // Reads the rectangle [left, right) × [top, bottom) of the picture. With
+    // Reads the rectangle [left, right) × [top, bottom) of the picture, turned
+    // upright first when its text runs sideways or upside down (boxes stay
+    // on the picture as it is). With
     // `mostlyLatin`, tells whether it is a page of Latin text (MostlyLatin),
     // judged early: when the first `latinProbeRows` rows already are, the
     // rest is not read.
@@ -104,6 +101,21 @@ public:
     ReaderSettings settings;
 
 private:
+    // The area turned so that its text lies upright, with the detector's boxes on it.
+    struct UprightArea {
+        GreyImage picture;
+        std::vector<Quad> boxes;
+        int quarters = 0;  // clockwise quarter turns from the area
+    };
+    // The area as it lies, or a quarter turned back when its text runs up or down the page.
+    bool TurnUpright(const GreyImage& area, UprightArea& upright, std::string& reason);
+    // Asks the direction classifier about the longest boxes' lines.
+    bool LooksUpsideDown(const GreyImage& area, const std::vector<Quad>& boxes, bool& upsideDown,
+                         std::string& reason);
+    bool OpenDirectionModel();
+    // The detected boxes read in reading order (see Read for `mostlyLatin`).
+    bool ReadDetected(const GreyImage& area, const std::vector<Quad>& boxes, std::vector<ReadLine>& lines,
+                      std::string& reason, bool* mostlyLatin);
     bool Load(const std::string& runtimeLibrary, const std::string& modelFolder, std::string& reason);
     // The text boxes of a region (in its pixels); a tall region is looked at
     // in tiles (detector_tiles.h).
@@ -123,7 +135,10 @@ private:
                    std::string& reason);
 
     OnnxRuntime runtime_;
-    OnnxModel detector_, recognizer_;
+    OnnxModel detector_, recognizer_, direction_;
+    std::string modelFolder_;
+    std::once_flag directionOnce_;
+    bool directionOpen_ = false;
     KeyList keys_;
     bool open_ = false;
     bool DetectorReady();

@@ -1,5 +1,6 @@
 // The neural reader's pre- and post-processing: picture to tensors, the
-// detector's map to boxes, crops, CTC decoding, spacing and reading order.
+// detector's map to boxes, crops, CTC decoding, spacing, reading order and
+// turned pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "detector_tiles.h"
 #include "line_text.h"
 #include "neural_image.h"
+#include "page_turn.h"
 #include "reading_order.h"
 #include "text_boxes.h"
 
@@ -468,4 +470,120 @@ TEST(DetectorTiles, LinesOfOverlappingTilesAreKeptOnceAndWhole) {
         EXPECT_NEAR(joined[i].Left(), 10.f, 2.f) << i;
         EXPECT_NEAR(joined[i].Right(), 300.f, 2.f) << i;
     }
+}
+
+// Turned pages: the quarter turns, boxes placed back, and the signs of a page
+// that lies sideways or upside down.
+namespace {
+
+Quad Box(float left, float top, float right, float bottom) {
+    Quad q;
+    q.p[0] = {left, top}, q.p[1] = {right, top}, q.p[2] = {right, bottom}, q.p[3] = {left, bottom};
+    return q;
+}
+
+ReadLine LineOf(size_t characters, float confidence) {
+    ReadLine line;
+    for (size_t i = 0; i < characters; ++i) line.characters.push_back(ReadCharacter{U'字', {}, confidence});
+    return line;
+}
+
+}  // namespace
+
+TEST(PageTurn, EveryPixelComesBackToItsPlace) {
+    // A 5 × 3 picture whose pixels are all different.
+    GreyImage picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) picture.At(x, y) = uint8_t(10 * y + x);
+    // Where the top-left pixel goes: a clockwise quarter turn takes it to the top right.
+    const struct {
+        int quarters, width, height, cornerX, cornerY;
+    } turns[] = {{0, 5, 3, 0, 0}, {1, 3, 5, 2, 0}, {2, 5, 3, 4, 2}, {3, 3, 5, 0, 4}, {-1, 3, 5, 0, 4}, {5, 3, 5, 2, 0}};
+    for (const auto& t : turns) {
+        GreyImage turned = Turned(picture, t.quarters);
+        ASSERT_EQ(turned.width, t.width) << t.quarters;
+        ASSERT_EQ(turned.height, t.height) << t.quarters;
+        EXPECT_EQ(turned.At(t.cornerX, t.cornerY), picture.At(0, 0)) << t.quarters;
+        // Each pixel of the turned picture, placed back, lands on the pixel it came from.
+        for (int v = 0; v < turned.height; ++v)
+            for (int u = 0; u < turned.width; ++u) {
+                Bounds back = UnturnedBounds(Bounds{float(u), float(v), float(u + 1), float(v + 1)}, t.quarters, 5, 3);
+                ASSERT_FLOAT_EQ(back.right - back.left, 1.f);
+                ASSERT_FLOAT_EQ(back.bottom - back.top, 1.f);
+                EXPECT_EQ(picture.At(int(back.left), int(back.top)), turned.At(u, v))
+                    << t.quarters << " at " << u << "," << v;
+            }
+    }
+    // Turned twice by half a turn, the picture is itself again.
+    EXPECT_EQ(Turned(Turned(picture, 2), 2).pixels, picture.pixels);
+}
+
+TEST(PageTurn, BoxesHalfTurnedKeepTheirCornerOrder) {
+    std::vector<Quad> turned = HalfTurned({Box(10, 20, 110, 40)}, 200, 100);
+    ASSERT_EQ(turned.size(), 1u);
+    const Quad& q = turned[0];
+    EXPECT_FLOAT_EQ(q.Left(), 90);
+    EXPECT_FLOAT_EQ(q.Right(), 190);
+    EXPECT_FLOAT_EQ(q.Top(), 60);
+    EXPECT_FLOAT_EQ(q.Bottom(), 80);
+    // Still clockwise from the top left: the top edge is the long one.
+    EXPECT_FLOAT_EQ(q.p[0].x, 90);
+    EXPECT_FLOAT_EQ(q.p[0].y, 60);
+    EXPECT_FLOAT_EQ(q.Width(), 100);
+    EXPECT_FLOAT_EQ(q.Height(), 20);
+}
+
+TEST(PageTurn, TextRunningUpThePageIsToldFromColumnsAndCharacters) {
+    const struct {
+        const char* page;
+        std::vector<Quad> boxes;
+        bool sideways;
+    } pages[] = {
+        {"lines across", {Box(0, 0, 300, 20), Box(0, 30, 280, 50), Box(0, 60, 200, 80)}, false},
+        {"lines up the page", {Box(0, 0, 20, 300), Box(30, 0, 50, 280), Box(60, 0, 80, 200)}, true},
+        {"two lines only", {Box(0, 0, 20, 300), Box(30, 0, 50, 280)}, false},
+        {"single characters", {Box(0, 0, 20, 22), Box(30, 0, 50, 22), Box(60, 0, 80, 22), Box(90, 0, 110, 22)},
+         false},
+        // A page of lines across with a few narrow upright boxes (a scroll bar's
+        // marks, a table's rule) stays upright.
+        {"mostly across",
+         {Box(0, 0, 600, 20), Box(0, 30, 580, 50), Box(0, 60, 500, 80), Box(700, 0, 710, 200),
+          Box(720, 0, 730, 200)},
+         false},
+        {"a column beside a longer one", {Box(0, 0, 300, 20), Box(0, 0, 20, 400), Box(30, 0, 50, 400),
+                                          Box(60, 0, 80, 300)}, true},
+    };
+    for (const auto& p : pages) EXPECT_EQ(TextRunsSideways(p.boxes), p.sideways) << p.page;
+}
+
+TEST(PageTurn, UpsideDownOnlyWhenMostLinesClearlySaySo) {
+    const struct {
+        std::vector<float> lines;
+        bool upsideDown;
+    } verdicts[] = {
+        {{}, false},
+        {{0.99f, 0.98f, 0.95f}, true},
+        {{0.99f, 0.02f, 0.95f}, false},     // two against one: not clear enough
+        {{0.99f, 0.5f, 0.6f, 0.97f}, true},  // undecided lines do not count
+        {{0.6f, 0.7f, 0.5f}, false},
+        {{0.01f, 0.02f, 0.95f}, false},
+    };
+    for (const auto& v : verdicts)
+        EXPECT_EQ(MostLinesUpsideDown(v.lines), v.upsideDown) << ::testing::PrintToString(v.lines);
+}
+
+TEST(PageTurn, ReadingOfAnUpsideDownPageLooksDoubtful) {
+    const struct {
+        const char* reading;
+        std::vector<ReadLine> lines;
+        size_t rows;
+        bool doubtful;
+    } readings[] = {
+        {"every row read surely", {LineOf(10, 0.99f), LineOf(8, 0.97f)}, 2, false},
+        {"most rows dropped", {LineOf(10, 0.99f)}, 3, true},
+        {"rows read unsurely", {LineOf(10, 0.6f), LineOf(8, 0.7f)}, 2, true},
+        {"one unsure line among sure ones", {LineOf(10, 0.99f), LineOf(10, 0.99f), LineOf(2, 0.5f)}, 3, false},
+        {"nothing found", {}, 0, false},
+    };
+    for (const auto& r : readings) EXPECT_EQ(ReadingLooksDoubtful(r.lines, r.rows), r.doubtful) << r.reading;
 }

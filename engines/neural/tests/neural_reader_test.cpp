@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "neural_reader.h"
+#include "page_turn.h"
 
 using namespace kova::neural;
 
@@ -113,7 +114,8 @@ TEST_F(NeuralReaderTest, EverydayPicturesAreReadWithoutNewErrors) {
     const struct {
         const char* picture;
         size_t errors;
-    } budgets[] = {{"ui_light", 0}, {"ui_dark", 0}, {"chat", 0}, {"article", 1}, {"receipt", 0}, {"photo_page", 0}};
+    } budgets[] = {{"ui_light", 0}, {"ui_dark", 0}, {"chat", 0}, {"article", 1}, {"receipt", 0}, {"photo_page", 0},
+                   {"vertical_poem", 1}};
     for (const auto& b : budgets) {
         GreyImage picture = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + b.picture + ".pgm");
         ASSERT_FALSE(picture.Empty()) << b.picture;
@@ -185,6 +187,49 @@ TEST_F(NeuralReaderTest, LineLongerThanTheRecognizerInputComesOutWhole) {
     // Today's build reads it without an error; one fails.
     EXPECT_EQ(EditDistance(WithoutSpaces(read), WithoutSpaces(truth)), 0u)
         << "read " << read.size() << " of " << truth.size() << " characters";
+}
+
+// Where a box of the upright picture lies on the picture turned clockwise
+// by `quarters` (`width` × `height` upright).
+Bounds OnTurnedPicture(const Bounds& b, int quarters, float width, float height) {
+    switch (quarters) {
+        case 1: return Bounds{height - b.bottom, b.left, height - b.top, b.right};
+        case 2: return Bounds{width - b.right, height - b.bottom, width - b.left, height - b.top};
+        case 3: return Bounds{b.top, width - b.right, b.bottom, width - b.left};
+        default: return b;
+    }
+}
+
+// A page scanned sideways or upside down reads as it does upright: the same
+// text in the same order, at today's error counts, with the line boxes on
+// the picture as it is.
+TEST_F(NeuralReaderTest, TurnedPagesReadAsUpright) {
+    const struct {
+        const char* picture;
+        size_t errors;
+    } budgets[] = {{"article", 1}, {"receipt", 0}, {"menu_light", 0}, {"release_notes", 0}};
+    for (const auto& b : budgets) {
+        GreyImage upright = ReadPgm(std::string(KOVA_NEURAL_CORPUS) + b.picture + ".pgm");
+        ASSERT_FALSE(upright.Empty()) << b.picture;
+        const std::vector<ReadLine> uprightLines = Read(upright);
+        ASSERT_FALSE(uprightLines.empty()) << b.picture;
+        const std::u32string truth = WithoutSpaces(Decode(Truth(b.picture)));
+        for (int quarters = 1; quarters < 4; ++quarters) {
+            const std::vector<ReadLine> lines = Read(Turned(upright, quarters));
+            ASSERT_EQ(lines.size(), uprightLines.size()) << b.picture << " turned " << quarters;
+            std::u32string read;
+            for (const ReadLine& line : lines) read += LineText(line) + U"\n";
+            EXPECT_LE(EditDistance(WithoutSpaces(read), truth), b.errors) << b.picture << " turned " << quarters;
+            EXPECT_EQ(LineText(lines[0]), LineText(uprightLines[0])) << b.picture << " turned " << quarters;
+            const Bounds expected =
+                OnTurnedPicture(uprightLines[0].box, quarters, float(upright.width), float(upright.height));
+            const Bounds& box = lines[0].box;
+            EXPECT_NEAR(box.left, expected.left, 6) << b.picture << " turned " << quarters;
+            EXPECT_NEAR(box.top, expected.top, 6) << b.picture << " turned " << quarters;
+            EXPECT_NEAR(box.right, expected.right, 6) << b.picture << " turned " << quarters;
+            EXPECT_NEAR(box.bottom, expected.bottom, 6) << b.picture << " turned " << quarters;
+        }
+    }
 }
 
 TEST_F(NeuralReaderTest, EmptyAndOnePixelPicturesGiveNoLines) {

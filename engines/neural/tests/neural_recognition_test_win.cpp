@@ -91,7 +91,7 @@ TEST_F(NeuralRecognitionTest, EverydayPicturesAreReadWithoutNewErrors) {
     } budgets[] = {
         {L"ui_light", 0}, {L"ui_dark", 0},   {L"chat", 0},      {L"article", 0},       {L"receipt", 0},
         {L"photo_page", 0}, {L"menu_light", 0}, {L"menu_dark", 0}, {L"file_list", 0},     {L"toast", 0},
-        {L"screenshot", 0}, {L"page", 1},    {L"table", 0},     {L"release_notes", 2},
+        {L"screenshot", 0}, {L"page", 1},    {L"table", 0},     {L"release_notes", 2}, {L"vertical_poem", 1},
     };
     for (const auto& b : budgets) {
         SCOPED_TRACE(kova::output::ToUtf8(b.picture));
@@ -157,6 +157,46 @@ TEST_F(NeuralRecognitionTest, TightlyCroppedAndTinyLinesAreRead) {
         ASSERT_TRUE(SaveTightLine(path, c.rows));
         const std::wstring text = Recognize(path);
         EXPECT_LE(CharacterErrors(sentence, text), c.errors) << kova::output::ToUtf8(text);
+    }
+}
+
+// A corpus picture turned by the picture library (not by the recognizer's
+// own turning) and saved as a PNG.
+bool SaveTurned(const std::wstring& name, Gdiplus::RotateFlipType turn, const std::wstring& path) {
+    Gdiplus::Bitmap picture(Corpus(name).c_str());
+    CLSID png;
+    return picture.GetLastStatus() == Gdiplus::Ok && picture.RotateFlip(turn) == Gdiplus::Ok &&
+           FindPictureEncoder(L"image/png", png) && picture.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+}
+
+// A page scanned sideways or upside down reads as it does upright, lines in
+// order; the line boxes lie on the picture as it is (standing for a page on
+// its side).
+TEST_F(NeuralRecognitionTest, PagesTurnedSidewaysOrUpsideDownAreReadUpright) {
+    const struct {
+        const wchar_t* picture;
+        Gdiplus::RotateFlipType turn;
+        bool sideways;
+        size_t errors;  // today's
+    } cases[] = {
+        {L"article", Gdiplus::Rotate90FlipNone, true, 0},   {L"article", Gdiplus::Rotate180FlipNone, false, 0},
+        {L"article", Gdiplus::Rotate270FlipNone, true, 0},  {L"receipt", Gdiplus::Rotate90FlipNone, true, 0},
+        {L"receipt", Gdiplus::Rotate180FlipNone, false, 0}, {L"chat", Gdiplus::Rotate270FlipNone, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kova::output::ToUtf8(c.picture) + " turned " + std::to_string(int(c.turn)));
+        const std::wstring path = profile.path(L"turned.png");
+        ASSERT_TRUE(SaveTurned(std::wstring(c.picture) + L".png", c.turn, path));
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(path, text)) << int(bridge.lastFailure());
+        EXPECT_LE(CharacterErrors(Truth(c.picture), text), c.errors) << kova::output::ToUtf8(text);
+        const std::wstring truth = Truth(c.picture);
+        const std::wstring firstLine = truth.substr(0, truth.find_first_of(L"\r\n"));
+        EXPECT_EQ(text.substr(0, text.find(L"\r\n")), firstLine) << kova::output::ToUtf8(text);
+        ASSERT_FALSE(bridge.lineBoxes().empty());
+        const kova::output::LineBox& box = bridge.lineBoxes().front();
+        EXPECT_EQ(box.height > box.width, c.sideways) << box.width << " x " << box.height;
     }
 }
 

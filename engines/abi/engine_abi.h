@@ -84,10 +84,13 @@ struct OutputContext {
 
 // The callbacks: each returns 1 to continue, 0 to stop the engine.
 typedef int (*ProgressCallback)(int kind, int value, OutputContext* out);
-typedef int (*NewLineCallback)(int a, int b, int c, int unused, OutputContext* out);
+// A new line: its top, bottom and left in page pixels (the line cutter
+// passes its ring entry's four 16-bit values through in the same places).
+typedef int (*NewLineCallback)(int lineTop, int lineBottom, int lineLeft, int unused, OutputContext* out);
 typedef int (*SpacesCallback)(int count, OutputContext* out);
 typedef int (*CharacterCallback)(int code, int left, int top, int right, int bottom,
-                                 const uint8_t* candidates16, const uint8_t* block39,
+                                 const uint8_t* candidateBlock /* 16 bytes */,
+                                 const uint8_t* characterBlock /* 39 bytes */,
                                  uint8_t flag, int32_t value, OutputContext* out);
 
 struct RegionJob {
@@ -117,7 +120,9 @@ inline constexpr uint8_t kHintLatinPage = 1;
 typedef int (KOVA_ENGINE_CALL* RecogStartFn)(RecognitionParams* params);
 typedef void (KOVA_ENGINE_CALL* RecogEndFn)();
 typedef int (KOVA_ENGINE_CALL* RecogOneRegionFn)(RegionJob* job);
-typedef int (KOVA_ENGINE_CALL* RecogOneRegionExFn)(RegionJob* job, int a, int b);
+// Bound when an engine exports it; never called (what its two values mean
+// is the engine's own business).
+typedef int (KOVA_ENGINE_CALL* RecogOneRegionExFn)(RegionJob* job, int first, int second);
 
 // English checker of the English engine library.
 typedef int (KOVA_ENGINE_CALL* CheckEngRecogStartFn)();

@@ -4,7 +4,8 @@ ground truth: UI text on light and dark themes at 12-14 px, chat bubbles on
 coloured grounds, a web article in grey and blue, a receipt, a photographed
 page (perspective, blur, noise), English release notes with a Chinese line,
 Traditional Chinese dialogs, a settings
-page and a notice, and a poem set in columns.
+page and a notice, a poem set in columns, and an English mail with Chinese
+names in it.
 
     /usr/bin/python3 bench/recognition/make_corpus.py OUTPUT_FOLDER [--pgm]
 
@@ -305,6 +306,20 @@ def tw_notice():
     return p
 
 
+def mail_names():
+    """An English mail with Chinese names and an address in it."""
+    p = Picture(760, 330, (255, 255, 255))
+    lines = ["From: Li Na 李娜 <li.na@example.com>", "To: Zhang Wei 张伟", "Subject: Meeting notes for Friday",
+             "Hi Zhang Wei,", "Thanks for the update. Wang Fang 王芳 will join us on Friday at 3 pm.",
+             "Please send the signed contract to Chen Jie 陈杰 before noon.",
+             "The venue is 北京市海淀区 Zhongguancun Street 27, room 508.", "Best regards,", "Li Na 李娜"]
+    y = 16
+    for i, line in enumerate(lines):
+        p.text((24, y), line, font(15), (30, 30, 30) if i > 2 else (90, 90, 90))
+        y += 34 if i in (2, 6) else 28
+    return p
+
+
 def vertical_poem():
     """A poem set in columns, read top to bottom and right to left."""
     columns = ["床前明月光疑是地上霜", "举头望明月低头思故乡", "春眠不觉晓处处闻啼鸟", "夜来风雨声花落知多少"]
@@ -331,6 +346,7 @@ def main():
         "release_notes": release_notes(),
         "tw_dialog": tw_dialog(), "tw_article": tw_article(), "tw_settings": tw_settings(),
         "tw_notice": tw_notice(), "vertical_poem": vertical_poem(),
+        "mail_names": mail_names(),
     }
     for name, p in pictures.items():
         p.image.save(os.path.join(out, name + ".png"))

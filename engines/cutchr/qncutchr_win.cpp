@@ -76,18 +76,31 @@ void PutCharacter(uint8_t* entry, const Glyph& g, int spaces) {
     RingPut<uint16_t>(entry, kRingBlock + 5, static_cast<uint16_t>(g.bottom - g.top));
 }
 
+// How a line is read: with which models, in which mode.
+struct LineReading {
+    const char* models;
+    ReadMode mode;
+};
+
 // On a page of Latin text a line of Latin is read with the Latin model
 // alone ("eng" of "chi_sim+eng"): read with the ideographic model first, it
 // would be read again with the Latin one and that reading kept, at three
-// times the cost. Lines of ideographs, and lines that cannot be judged, are
-// read with all the models as everywhere else.
-const char* LineModels(const CutContext& c, const CharBox& span, const char* models) {
+// times the cost. A Latin line with ideographs in it ("Zhang Wei 张伟") is
+// read with both, its ideographs kept; lines of ideographs, and lines that
+// cannot be judged, are read with all the models as everywhere else.
+LineReading HowToRead(const CutContext& c, const CharBox& span, const char* models) {
+    if (c.attribute == kRegionVertical) return {models, ReadMode::kVerticalBlock};
     const char* latin = std::strrchr(models, '+');
-    if (!latin || !(c.hints & kHintLatinPage) || c.attribute == kRegionVertical) return models;
+    if (!latin || !(c.hints & kHintLatinPage)) return {models, ReadMode::kLine};
     const kova::page_analysis::BitRows page{c.rows, c.pageWidth, c.pageHeight};
-    return kova::page_analysis::LatinTextLine(page, span.left, span.top, span.right - 1, span.bottom - 1)
-               ? latin + 1
-               : models;
+    switch (kova::page_analysis::JudgeLine(page, span.left, span.top, span.right - 1, span.bottom - 1)) {
+    case kova::page_analysis::LineScript::kLatin:
+        return {latin + 1, ReadMode::kLine};
+    case kova::page_analysis::LineScript::kLatinWithIdeographs:
+        return {models, ReadMode::kMixedLine};
+    default:
+        return {models, ReadMode::kLine};
+    }
 }
 
 // Too many characters for the ring: runs of codes sharing one box, spaces
@@ -146,12 +159,10 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogOneLine(CutContext* c) {
         span.right = std::max(span.right, c->boxes[i].right);
         span.bottom = std::max(span.bottom, c->boxes[i].bottom);
     }
-    bool vertical = c->attribute == kRegionVertical;
+    const LineReading reading = HowToRead(*c, span, models);
     std::vector<Glyph> glyphs(kMaxGlyphs);
-    int n = KtReadRegion(LineModels(*c, span, models), c->rows, c->pageWidth, c->pageHeight, 0, span.left,
-                         span.top, span.right, span.bottom,
-                         int(vertical ? ReadMode::kVerticalBlock : ReadMode::kLine), glyphs.data(),
-                         kMaxGlyphs);
+    int n = KtReadRegion(reading.models, c->rows, c->pageWidth, c->pageHeight, 0, span.left, span.top, span.right,
+                         span.bottom, int(reading.mode), glyphs.data(), kMaxGlyphs);
     if (n < 0) return 17;
     glyphs.resize(n);
     if (IsSpeckleLine(glyphs)) glyphs.clear();

@@ -27,7 +27,61 @@ int InkInRow(const uint8_t* row, int left, int right) {
     return count;
 }
 
+bool InkAt(const BitRows& page, int x, int y) { return (page.rows[y][x >> 3] >> (7 - (x & 7))) & 1; }
+
+// Whether the columns [left, right] of the line spanning rows [top, bottom]
+// spread their ink over nearly every row, as ideographs do (Latin words keep
+// most of it between baseline and x-height).
+bool FillsTheLine(const BitRows& page, int left, int top, int right, int bottom) {
+    std::vector<int> ink;
+    long total = 0;
+    for (int y = top; y <= bottom; ++y) {
+        ink.push_back(InkInRow(page.rows[y], left, right));
+        total += ink.back();
+    }
+    size_t dense = 0;
+    for (int row : ink) dense += 2 * long(row) * long(ink.size()) >= total;
+    return double(dense) >= kLatinDenseShare * double(ink.size());
+}
+
 }  // namespace
+
+bool HoldsIdeographs(const BitRows& page, int left, int top, int right, int bottom) {
+    // Above the strokes of Latin words that fill a line ("Please", "3.2",
+    // "508.") and below those of names ("李娜" 2.4 to 2.8 at 15 pixels).
+    constexpr double kFewestIdeographStrokes = 2.2;
+    if (!page.rows || page.width <= 0 || page.height <= 0) return false;
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, page.width - 1), bottom = std::min(bottom, page.height - 1);
+    // The line's own rows.
+    while (top <= bottom && InkInRow(page.rows[top], left, right) == 0) ++top;
+    while (bottom >= top && InkInRow(page.rows[bottom], left, right) == 0) --bottom;
+    const int height = bottom - top + 1;
+    if (height < kMinLineHeight) return false;
+    auto inked = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (InkAt(page, x, y)) return true;
+        return false;
+    };
+    // Words: runs of inked columns apart by less than a quarter of the height.
+    for (int x = left; x <= right;) {
+        if (!inked(x)) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        int end = x, gap = 0;
+        for (; x <= right && gap * 4 < height; ++x) {
+            if (inked(x)) end = x, gap = 0;
+            else ++gap;
+        }
+        // At least one ideograph wide (about as wide as the line is high).
+        if ((end - start + 1) * 5 >= height * 4 && FillsTheLine(page, start, top, end, bottom) &&
+            StrokesPerColumn(page, start, top, end, bottom) >= kFewestIdeographStrokes)
+            return true;
+    }
+    return false;
+}
 
 void AddLineShapes(const BitRows& page, int left, int top, int right, int bottom, LineShapes& shapes) {
     if (!page.rows || page.width <= 0 || page.height <= 0) return;
@@ -92,14 +146,16 @@ double StrokesPerColumn(const BitRows& page, int left, int top, int right, int b
     return inkedColumns ? double(strokes) / double(inkedColumns) : 0;
 }
 
-bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom) {
+LineScript JudgeLine(const BitRows& page, int left, int top, int right, int bottom) {
     // Between the strokes of Latin capitals and those of ideographs.
     constexpr double kFewestIdeographStrokes = 1.9;
     LineShapes shapes;
     AddLineShapes(page, left, top, right, bottom, shapes);
-    if (shapes.latin == 1 && shapes.other == 0) return true;
-    if (shapes.latin != 0 || shapes.other != 1) return false;
-    return StrokesPerColumn(page, left, top, right, bottom) < kFewestIdeographStrokes;
+    if (shapes.latin == 1 && shapes.other == 0)
+        return HoldsIdeographs(page, left, top, right, bottom) ? LineScript::kLatinWithIdeographs : LineScript::kLatin;
+    if (shapes.latin != 0 || shapes.other != 1) return LineScript::kOther;
+    return StrokesPerColumn(page, left, top, right, bottom) < kFewestIdeographStrokes ? LineScript::kLatin
+                                                                                     : LineScript::kOther;
 }
 
 }  // namespace kova::page_analysis

@@ -33,9 +33,16 @@ bool MostlyLatinLines(const LineShapes& shapes);
 // rich in strokes, Latin capitals and figures are not.
 double StrokesPerColumn(const BitRows& page, int left, int top, int right, int bottom);
 
-// Whether the one line in the rectangle is Latin text: shaped like Latin,
-// or filling its height (capitals, figures) with too few strokes for
-// ideographs. A line that cannot be judged is not.
-bool LatinTextLine(const BitRows& page, int left, int top, int right, int bottom);
+// Whether a word of the one line in the rectangle looks like ideographs: at
+// least about as wide as the line is high, its ink spread over nearly all of
+// the line's rows, and rich in strokes ("Zhang Wei 张伟").
+bool HoldsIdeographs(const BitRows& page, int left, int top, int right, int bottom);
+
+// What the one line in the rectangle is: Latin text (shaped like Latin, or
+// filling its height with too few strokes for ideographs: capitals,
+// figures), Latin text with a word of ideographs in it, or anything else
+// (ideographs, a line that cannot be judged).
+enum class LineScript { kLatin, kLatinWithIdeographs, kOther };
+LineScript JudgeLine(const BitRows& page, int left, int top, int right, int bottom);
 
 }  // namespace kova::page_analysis

@@ -179,7 +179,8 @@ bool ReadRectangle(const std::string& languages, const PageSource& page, Rect re
     Ground ground = MeasureGround(page, rect);
     int thickness = mode == ReadMode::kVerticalBlock ? rect.right - rect.left : rect.bottom - rect.top;
     int scale = 1;
-    if (mode == ReadMode::kLine && ground.inkRows > 0 && ground.inkRows < kSmallText)
+    if ((mode == ReadMode::kLine || mode == ReadMode::kMixedLine) && ground.inkRows > 0 &&
+        ground.inkRows < kSmallText)
         scale = std::min(4, (kTargetText + ground.inkRows - 1) / ground.inkRows);
     int margin = std::clamp(thickness / 3, 4, 24);
     Crop crop = CropRectangle(page, rect, margin, scale, ground);

@@ -154,6 +154,7 @@ double MeanConfidence(const std::vector<Glyph>& glyphs) {
 // models that cost more than it gave: a letter or two of a word read as
 // ideographs.)
 const char* const kMixedLinesModel = "chi_tra";
+constexpr size_t kShortestNameRun = 2;
 
 // Several languages: the first reads every line; a line that comes out
 // mostly Latin is read again with the others and the surest reading wins.
@@ -172,8 +173,10 @@ bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode
     if (parts.size() == 1 || !(glyphs.empty() || MostlyLatin(glyphs))) return true;
     for (size_t i = 1; i < parts.size(); ++i) {
         std::vector<Glyph> other;
-        if (ReadWith(parts[i], picture, mode, other) && !other.empty() &&
-            (glyphs.empty() || MeanConfidence(other) > MeanConfidence(glyphs)))
+        if (!ReadWith(parts[i], picture, mode, other) || other.empty()) continue;
+        if (mode == ReadMode::kMixedLine)  // a name is often two ideographs
+            glyphs = KeepIdeographs(glyphs, other, kShortestNameRun);
+        else if (glyphs.empty() || MeanConfidence(other) > MeanConfidence(glyphs))
             glyphs = mode == ReadMode::kLine && parts[0] == kMixedLinesModel ? KeepIdeographs(glyphs, other) : other;
     }
     return true;
@@ -185,7 +188,6 @@ namespace {
 // read with the ideographic model turns a letter into an unsure ideograph now
 // and then.
 constexpr uint8_t kSureIdeograph = 80;
-constexpr size_t kShortestIdeographRun = 3;
 
 // Han, kana and hangul: punctuation and full-width forms are left to the Latin reading.
 bool IsIdeograph(uint32_t c) {
@@ -198,8 +200,13 @@ bool IsIdeograph(uint32_t c) {
 // The Latin model reads ideographs as letters ("電子郵件 wang@example.com"
 // came out as "STi wang@example.com"): the first reading's ideographs stay,
 // and the Latin reading fills the rest of the line.
-std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::vector<Glyph>& latin) {
+std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::vector<Glyph>& latin,
+                                  size_t shortestRun) {
     std::vector<Glyph> merged;
+    struct Span {
+        int left, right;
+    };
+    std::vector<Span> runs;  // where the kept ideographs stand
     // Only runs of sure ideographs count: on a Latin page the ideographic
     // model reads a letter or two of a word as ideographs ("人及" for "&").
     for (size_t i = 0; i < first.size();) {
@@ -208,15 +215,19 @@ std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::ve
         };
         size_t end = i;
         while (end < first.size() && sure(first[end])) ++end;
-        if (end - i >= kShortestIdeographRun) merged.insert(merged.end(), first.begin() + long(i), first.begin() + long(end));
+        if (end - i >= shortestRun) {
+            merged.insert(merged.end(), first.begin() + long(i), first.begin() + long(end));
+            runs.push_back(Span{first[i].left, first[end - 1].right});
+        }
         i = end == i ? i + 1 : end;
     }
-    const size_t ideographs = merged.size();
+    // What the Latin model made of the ideographs goes: any of its glyphs
+    // that stands mostly within a run ("李 4 娜" came out of "李娜").
     for (const Glyph& g : latin) {
         bool overlaps = false;
-        for (size_t k = 0; k < ideographs && !overlaps; ++k) {
-            const int shared = std::min(g.right, merged[k].right) - std::max(g.left, merged[k].left);
-            overlaps = shared * 2 > std::max(1, std::min(g.right - g.left, merged[k].right - merged[k].left));
+        for (size_t k = 0; k < runs.size() && !overlaps; ++k) {
+            const int shared = std::min(g.right, runs[k].right) - std::max(g.left, runs[k].left);
+            overlaps = shared * 2 > std::max(1, g.right - g.left);
         }
         if (!overlaps) merged.push_back(g);
     }
@@ -242,7 +253,7 @@ bool ReadWith(const std::string& languages, const GreyPicture& picture, ReadMode
     // A line is read as a one-line block: the block mode fits the baseline
     // and x-height from the line itself and reads clearly better than the
     // single-line mode on our crops.
-    api->SetPageSegMode(mode == ReadMode::kLine ? tesseract::PSM_SINGLE_BLOCK
+    api->SetPageSegMode(mode == ReadMode::kLine || mode == ReadMode::kMixedLine ? tesseract::PSM_SINGLE_BLOCK
                                                 : static_cast<tesseract::PageSegMode>(mode));
     api->SetImage(picture.pixels, picture.width, picture.height, 1, picture.stride);
     api->SetSourceResolution(picture.dpi > 0 ? picture.dpi : 300);

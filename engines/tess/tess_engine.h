@@ -25,7 +25,10 @@ struct Glyph {
     bool lineStart = false;
 };
 
-enum class ReadMode { kLine = 7, kVerticalBlock = 5, kBlock = 6, kPage = 3 };
+// kMixedLine: a line of a Latin page with ideographs in it ("Zhang Wei
+// 张伟"): read as a line; its ideographs stay even where the Latin reading
+// of it is the surer one.
+enum class ReadMode { kLine = 7, kVerticalBlock = 5, kBlock = 6, kPage = 3, kMixedLine = 17 };
 
 // Folder that holds the *.traineddata files.
 void SetModelFolder(const std::string& folder);
@@ -40,7 +43,8 @@ bool ReadText(const std::string& languages, const GreyPicture& picture, ReadMode
 // a Latin one: the runs of three or more sure ideographs (han, kana, hangul)
 // of the first reading with the Latin reading's glyphs beside them, left to
 // right.
-std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::vector<Glyph>& latin);
+std::vector<Glyph> KeepIdeographs(const std::vector<Glyph>& first, const std::vector<Glyph>& latin,
+                                  size_t shortestRun = 3);
 
 // Text of the picture by Tesseract's page layout analysis, in reading order:
 // every text line of a horizontal block, and vertical text blocks whole;

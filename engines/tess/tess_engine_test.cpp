@@ -260,6 +260,9 @@ TEST(TessEngine, MixedLineKeepsTheIdeographsBesideTheLatinReading) {
         {"full-width punctuation is the Latin reading's", {At('a', 0, 8), At(0xFF0C, 8, 12), At('b', 14, 22)},
          {At('a', 0, 8), At(',', 8, 11), At('b', 14, 22)}, "a,b"},
         {"nothing read by the first", {}, {At('x', 0, 8)}, "x"},
+        {"a glyph the Latin model put between two kept ideographs",
+         {At(0x4E09, 0, 20), At(0x4E09, 30, 50), At(0x4E09, 60, 80), At('x', 90, 98)},
+         {At('3', 0, 12), At('4', 18, 32), At('7', 48, 62), At('x', 90, 98)}, "三三三x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,4 +272,14 @@ TEST(TessEngine, MixedLineKeepsTheIdeographsBesideTheLatinReading) {
         EXPECT_TRUE(merged[0].lineStart);
         for (size_t i = 1; i < merged.size(); ++i) EXPECT_LE(merged[i - 1].left, merged[i].left);
     }
+}
+
+// On a Latin page, a line that holds ideographs keeps a Chinese name of two:
+// "Li Na 李娜" read by the Latin model alone came out "Li Na 348".
+TEST(TessEngine, NameOfTwoIdeographsIsKeptInAMixedLine) {
+    const std::vector<Glyph> first = {At('N', 0, 10), At('a', 10, 18), At(0x674E, 26, 44), At(0x5A1C, 46, 64)};
+    const std::vector<Glyph> latin = {At('N', 0, 10), At('a', 10, 18), At('3', 26, 36), At('4', 40, 50),
+                                      At('8', 54, 64)};
+    EXPECT_EQ(Utf8(KeepIdeographs(first, latin, 2)), "Na李娜");
+    EXPECT_EQ(Utf8(KeepIdeographs(first, latin)), "Na348");  // the rule for whole pages wants three
 }

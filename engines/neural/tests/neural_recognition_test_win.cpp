@@ -92,6 +92,7 @@ TEST_F(NeuralRecognitionTest, EverydayPicturesAreReadWithoutNewErrors) {
         {L"ui_light", 0}, {L"ui_dark", 0},   {L"chat", 0},      {L"article", 0},       {L"receipt", 0},
         {L"photo_page", 0}, {L"menu_light", 0}, {L"menu_dark", 0}, {L"file_list", 0},     {L"toast", 0},
         {L"screenshot", 0}, {L"page", 1},    {L"table", 0},     {L"release_notes", 2}, {L"vertical_poem", 1},
+        {L"mail_names", 0},
     };
     for (const auto& b : budgets) {
         SCOPED_TRACE(kova::output::ToUtf8(b.picture));

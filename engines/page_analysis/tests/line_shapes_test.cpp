@@ -165,7 +165,8 @@ TEST(LineShapes, EachLineIsJudgedLatinOrNot) {
         {"ideographs", 90, 114, false},     {"ideographs of many strokes", 130, 154, false},
         {"too small to judge", 180, 186, false}, {"nothing", 200, 259, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(LatinTextLine(page.View(), 0, c.top, 699, c.bottom), c.latin) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeLine(page.View(), 0, c.top, 699, c.bottom) == LineScript::kLatin, c.latin) << c.name;
     // Capitals fill their height as ideographs do: their strokes tell them apart.
     EXPECT_EQ(ShapesOf(page, 0, 50, 699, 74).other, 1);
     EXPECT_EQ(ShapesOf(page, 0, 130, 699, 154).other, 1);
@@ -175,4 +176,32 @@ TEST(LineShapes, EachLineIsJudgedLatinOrNot) {
     EXPECT_EQ(StrokesPerColumn(page.View(), 0, 200, 699, 259), 0);
     EXPECT_EQ(StrokesPerColumn(BitRows{}, 0, 0, 10, 10), 0);
     EXPECT_EQ(StrokesPerColumn(page.View(), -40, -40, 2000, 2000), StrokesPerColumn(page.View(), 0, 0, 699, 259));
+}
+
+// An English line with a Chinese name in it ("Zhang Wei 张伟") is Latin in
+// shape but holds ideographs: it is read with the models of both scripts,
+// its ideographs kept.
+TEST(LineShapes, LatinLineWithIdeographsInItIsNotLatinText) {
+    Page page(900, 200);
+    page.LatinLine(10, 10, 30);
+    page.CjkLine(520, 10, 2);       // two ideographs after the words
+    page.LatinLine(10, 60, 30);
+    page.LatinLine(10, 140, 30);
+    page.CapitalsLine(520, 140, 4); // an acronym: capitals, not ideographs
+    struct Case {
+        const char* name;
+        int top, bottom;
+        LineScript script;
+    } cases[] = {
+        {"English with a Chinese name", 10, 34, LineScript::kLatinWithIdeographs},
+        {"English alone", 60, 84, LineScript::kLatin},
+        {"English with an acronym", 140, 164, LineScript::kLatin},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HoldsIdeographs(page.View(), 0, c.top, 899, c.bottom),
+                  c.script == LineScript::kLatinWithIdeographs) << c.name;
+        EXPECT_EQ(JudgeLine(page.View(), 0, c.top, 899, c.bottom), c.script) << c.name;
+    }
+    EXPECT_FALSE(HoldsIdeographs(BitRows{}, 0, 0, 10, 10));
+    EXPECT_FALSE(HoldsIdeographs(page.View(), 0, 180, 899, 199));  // nothing there
 }

@@ -163,8 +163,8 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogStart(RecognitionParams* params) {
 }
 
 KOVA_EXPORT void KOVA_ENGINE_CALL RecogEnd() {
-    std::string ignored;
-    g_reader.Finish(ignored);  // no loading thread outlives the library
+    // No loading thread and no runtime thread outlives the library.
+    g_reader.Close();
 }
 
 namespace {

@@ -139,7 +139,7 @@ bool NeuralReader::Load(const std::string& runtimeLibrary, const std::string& mo
     bool detectorOk = false;
     {
         trace::Phase phase("neural-runtime");
-        detectorOk = runtime_.Load(runtimeLibrary, reason);
+        detectorOk = runtime_.Load(runtimeLibrary, reason, settings.intraOpThreads);
     }
     if (detectorOk) {
         trace::Phase phase("neural-detector-session");
@@ -159,6 +159,15 @@ bool NeuralReader::Load(const std::string& runtimeLibrary, const std::string& mo
         OpenModel(runtime_, modelFolder, kRecognizerModel, settings.usePrepared, recognizer_, note, reason);
     phase.Detail(note);
     return recognizerOk;
+}
+
+void NeuralReader::Close() {
+    std::string ignored;
+    Finish(ignored);
+    detector_.Close(), recognizer_.Close(), direction_.Close();
+    open_ = false;
+    std::lock_guard<std::mutex> hold(directionLock_);
+    directionTried_ = directionOpen_ = false;
 }
 
 bool NeuralReader::Finish(std::string& reason) {
@@ -422,12 +431,13 @@ bool NeuralReader::LooksUpsideDown(const GreyImage& area, const std::vector<Quad
 }
 
 bool NeuralReader::OpenDirectionModel() {
-    std::call_once(directionOnce_, [this] {
-        std::string note, reason;
-        trace::Phase phase("neural-direction-session");
-        directionOpen_ = OpenModel(runtime_, modelFolder_, kDirectionModel, false, direction_, note, reason);
-        phase.Detail(directionOpen_ ? note : reason);
-    });
+    std::lock_guard<std::mutex> hold(directionLock_);
+    if (directionTried_) return directionOpen_;
+    directionTried_ = true;
+    std::string note, reason;
+    trace::Phase phase("neural-direction-session");
+    directionOpen_ = OpenModel(runtime_, modelFolder_, kDirectionModel, false, direction_, note, reason);
+    phase.Detail(directionOpen_ ? note : reason);
     return directionOpen_;
 }
 

@@ -47,9 +47,10 @@ struct ReaderSettings {
     // The longest lines of a page that may be upside down asked for their direction.
     int directionLines = 8;
     bool usePrepared = true;  // open the prepared models when they are there
-    // Lines are read on this many threads at once (one session, one thread
-    // of the runtime's own per call).
+    // Lines are read on this many threads at once (one session).
     int lineThreads = 2;
+    // Threads of the runtime's own per run (the detector's runs gain most).
+    int intraOpThreads = 2;
     DetectorSettings detector;
 };
 
@@ -83,6 +84,8 @@ public:
     // False, with the reason, when loading failed.
     bool WaitForDetector(std::string& reason);
     bool IsOpen() const { return open_; }
+    // Closes the models (and ends the runtime's threads); Begin opens them again.
+    void Close();
 
     // Reads the rectangle [left, right) × [top, bottom) of the picture, turned
     // upright first when its text runs sideways or upside down (boxes stay
@@ -137,8 +140,8 @@ private:
     OnnxRuntime runtime_;
     OnnxModel detector_, recognizer_, direction_;
     std::string modelFolder_;
-    std::once_flag directionOnce_;
-    bool directionOpen_ = false;
+    std::mutex directionLock_;
+    bool directionTried_ = false, directionOpen_ = false;
     KeyList keys_;
     bool open_ = false;
     bool DetectorReady();

@@ -6,6 +6,7 @@
 #endif
 #include <onnxruntime_c_api.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "shared_library.h"
@@ -69,7 +70,7 @@ OnnxRuntime::~OnnxRuntime() {
     // loaded until the process ends.
 }
 
-bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason) {
+bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason, int intraOpThreads) {
     if (api_) return true;
     library_ = OpenSharedLibrary(libraryPath, reason);
     if (!library_) return false;
@@ -83,12 +84,11 @@ bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason) {
         return false;
     }
     if (!Check(api, api->CreateEnv(ORT_LOGGING_LEVEL_ERROR, "kova", &env_), "CreateEnv", reason)) return false;
-    // One thread: the recognizer runs beside the application on machines with
-    // few cores, and a second thread was not faster there. With a pool of its
-    // own the runtime also has worker threads to end while this library
-    // unloads, and the recognizer then hung at exit under Wine.
+    // With more than one thread, each session has a pool of worker threads:
+    // close the models before the library that holds them is unloaded.
     if (!Check(api, api->CreateSessionOptions(&options_), "CreateSessionOptions", reason) ||
-        !Check(api, api->SetIntraOpNumThreads(options_, 1), "SetIntraOpNumThreads", reason) ||
+        !Check(api, api->SetIntraOpNumThreads(options_, std::max(intraOpThreads, 1)), "SetIntraOpNumThreads",
+               reason) ||
         !Check(api, api->SetInterOpNumThreads(options_, 1), "SetInterOpNumThreads", reason) ||
         !Check(api, api->SetSessionExecutionMode(options_, ORT_SEQUENTIAL), "SetSessionExecutionMode", reason) ||
         !Check(api, api->SetSessionGraphOptimizationLevel(options_, ORT_ENABLE_EXTENDED), "SetOptimization", reason) ||
@@ -104,8 +104,12 @@ bool OnnxRuntime::Load(const std::string& libraryPath, std::string& reason) {
     return true;
 }
 
-OnnxModel::~OnnxModel() {
+OnnxModel::~OnnxModel() { Close(); }
+
+void OnnxModel::Close() {
     if (session_) runtime_->api_->ReleaseSession(session_);
+    session_ = nullptr;
+    prepared_.Close();
 }
 
 bool OnnxModel::Open(OnnxRuntime& runtime, const std::string& modelPath, std::string& reason) {

@@ -25,8 +25,9 @@ public:
     OnnxRuntime(const OnnxRuntime&) = delete;
     OnnxRuntime& operator=(const OnnxRuntime&) = delete;
 
-    // Loads the runtime library and creates its environment; false with the reason.
-    bool Load(const std::string& libraryPath, std::string& reason);
+    // Loads the runtime library and creates its environment; false with the
+    // reason. Each session's runs use `intraOpThreads` threads.
+    bool Load(const std::string& libraryPath, std::string& reason, int intraOpThreads = 1);
     bool Loaded() const { return api_ != nullptr; }
 
 private:
@@ -61,6 +62,10 @@ public:
     bool OpenPrepared(OnnxRuntime& runtime, MappedFile&& file, const std::string& name, std::string& reason);
     // Run may be called from several threads at once.
     bool Run(const Tensor& input, Tensor& output, std::string& reason);
+    // Ends the session, and with it the threads it ran on. A library that
+    // holds models closes them before it is unloaded: their threads cannot
+    // end while the system unloads it, and the process then hung at exit.
+    void Close();
 
 private:
     bool Create(OnnxRuntime& runtime, const void* data, size_t size, bool prepared, const std::string& name,

@@ -53,6 +53,10 @@ void SetDriverEnvironment(DriverPlatform* platform, PageSource* pages, const Bui
 int InitRecognition(int codePage, int language, unsigned options, void* progressModule);
 int RecognizeImageFile(const char* picturePath, const char* textPath, unsigned flags);
 int EndRecognition();
+// After InitRecognition: loads the engine of the language and starts loading
+// the neural engine's models, so that a recognizer kept for picture after
+// picture has them before its first picture comes.
+void LoadEnginesAhead();
 int SelectEngine();
 // Reads the page's regions; `text` gets all their text (empty on failure).
 int RecognizeRegions(RecognitionParams* params, PageDescriptor* page, std::string& text);

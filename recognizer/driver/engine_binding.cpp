@@ -181,6 +181,12 @@ bool StartNeural() {
     return true;
 }
 
+void LoadEnginesAhead() {
+    if (!session.params) return;
+    SelectEngine();
+    if (NeuralReadsLanguage(session.params->language)) StartNeural();
+}
+
 int NeuralAnswer(int result) {
     if (result != kNeuralUnavailable) return result;
     Libraries().neuralFailed = true;

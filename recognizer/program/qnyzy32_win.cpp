@@ -1,7 +1,8 @@
 // qnyzy32: recognises the text of one picture and sends it through the result
 // pipe its starter named ("/result:", see recognizer_protocol.h), or, started
-// without one, leaves it on the clipboard in the "RZOCR_FMT" format. The exit
-// code is always 0: success shows only as the result.
+// without one, leaves it on the clipboard in the "RZOCR_FMT" format. Started
+// with "/serve", it is kept and reads picture after picture. The exit code is
+// always 0: success shows only as the result.
 #include <windows.h>
 #include <psapi.h>
 
@@ -108,17 +109,24 @@ std::string LinesBlock() {
     return kova::output::WriteLineBlock(lines);
 }
 
-// The write end of the result pipe named by "/result:<hex>" among the
-// arguments after the picture; null when there is none.
-HANDLE ResultChannel(int argc, char** argv) {
-    const size_t prefix = std::strlen(kova::recognizer::kResultChannelSwitch);
-    for (int i = 2; i < argc; ++i) {
-        if (_strnicmp(argv[i], kova::recognizer::kResultChannelSwitch, prefix) != 0) continue;
+// The handle named by `name` followed by its value in hexadecimal
+// ("/result:<hex>", "/requests:<hex>") among the arguments from `first` on;
+// null when there is none.
+HANDLE HandleSwitch(int argc, char** argv, int first, const char* name) {
+    const size_t prefix = std::strlen(name);
+    for (int i = first; i < argc; ++i) {
+        if (_strnicmp(argv[i], name, prefix) != 0) continue;
         char* end = nullptr;
         const unsigned long long value = std::strtoull(argv[i] + prefix, &end, 16);
         if (end != argv[i] + prefix && *end == 0) return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
     }
     return nullptr;
+}
+
+bool HasSwitch(int argc, char** argv, int first, const char* name) {
+    for (int i = first; i < argc; ++i)
+        if (_stricmp(argv[i], name) == 0) return true;
+    return false;
 }
 
 bool WriteAll(HANDLE channel, const std::string& bytes) {
@@ -132,11 +140,37 @@ bool WriteAll(HANDLE channel, const std::string& bytes) {
 }
 
 // The result through the pipe the starter gave this process alone.
-void SendResult(HANDLE channel, std::string text, std::string picture, std::string lines, uint32_t flags) {
-    WriteAll(channel,
-             kova::recognizer::EncodeResultMessage({std::move(text), std::move(picture), std::move(lines), flags}));
-    CloseHandle(channel);
+bool SendResult(HANDLE channel, std::string text, std::string picture, std::string lines, uint32_t flags) {
+    return WriteAll(channel, kova::recognizer::EncodeResultMessage(
+                                 {std::move(text), std::move(picture), std::move(lines), flags}));
 }
+
+// The next picture path from the requests pipe, one per line; false when the
+// pipe ended or a line is longer than any path.
+class RequestReader {
+public:
+    explicit RequestReader(HANDLE pipe) : pipe_(pipe) {}
+    bool Next(std::string& picture) {
+        picture.clear();
+        for (;;) {
+            const size_t newline = pending_.find('\n');
+            if (newline != std::string::npos) {
+                picture = pending_.substr(0, newline);
+                pending_.erase(0, newline + 1);
+                return true;
+            }
+            if (pending_.size() > kova::recognizer::kMaxRequestBytes) return false;
+            char chunk[4096];
+            DWORD got = 0;
+            if (!ReadFile(pipe_, chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+            pending_.append(chunk, got);
+        }
+    }
+
+private:
+    HANDLE pipe_;
+    std::string pending_;
+};
 
 // Without a pipe: the text block on the clipboard, and beside it the picture
 // it belongs to and its lines.
@@ -179,16 +213,65 @@ double SinceProcessCreation() {
     return double(ticks(now) - ticks(created)) / 10000.0;
 }
 
-// Writes the process's peak working set to the trace when the program ends
-// (the benchmark's memory figure).
+// The process's peak working set in the trace (the benchmark's memory figure).
+void TracePeakMemory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (kova::trace::Enabled() && K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        kova::trace::Write("peak-memory", 0, "%llu KiB", (unsigned long long)(counters.PeakWorkingSetSize / 1024));
+}
+
 struct PeakMemoryAtExit {
-    ~PeakMemoryAtExit() {
-        PROCESS_MEMORY_COUNTERS counters{};
-        counters.cb = sizeof counters;
-        if (kova::trace::Enabled() && K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-            kova::trace::Write("peak-memory", 0, "%llu KiB", (unsigned long long)(counters.PeakWorkingSetSize / 1024));
-    }
+    ~PeakMemoryAtExit() { TracePeakMemory(); }
 };
+
+void DeleteSideFiles(const std::string& picture) {
+    for (const char* ending : {"txt", "TRC", "Sim", "Chr"}) DeleteFileA(WithEnding(picture, ending).c_str());
+}
+
+// Reads one picture in the session InitRecognition opened: its text and its
+// lines block. False when it gave no text.
+bool ReadPicture(const std::string& picture, std::string& text, std::string& lines) {
+    const std::string textFile = WithEnding(picture, "txt");
+    {
+        kova::trace::Phase phase("recognize-image-file");
+        if (kova::driver::RecognizeImageFile(picture.c_str(), textFile.c_str(), kova::driver::kFlagLayout) != 0)
+            return false;
+    }
+    kova::trace::Phase phase("read-text-file");
+    if (!ReadResultText(textFile, text)) return false;
+    lines = LinesBlock();
+    return true;
+}
+
+uint32_t ResultFlags() {
+    // The starter tells its user when the neural engine is installed but
+    // could not load.
+    return kova::driver::NeuralEngineFailed() ? kova::recognizer::kResultNeuralUnavailable : 0;
+}
+
+// Kept for picture after picture (see recognizer_protocol.h): the engines
+// and models load once, before the first picture comes.
+int Serve(HANDLE requests, HANDLE results, int codePage, int language) {
+    if (!requests || !results) return 0;
+    if (kova::driver::InitRecognition(codePage, language, 2, nullptr) != 0) return 0;
+    {
+        kova::trace::Phase phase("load-engines-ahead");
+        kova::driver::LoadEnginesAhead();
+    }
+    RequestReader reader(requests);
+    std::string picture;
+    while (reader.Next(picture)) {
+        std::string text, lines;
+        if (!ReadPicture(picture, text, lines)) text.clear(), lines.clear();
+        DeleteSideFiles(picture);
+        TracePeakMemory();
+        kova::trace::Phase phase("publish-block");
+        if (!SendResult(results, text, picture, lines, ResultFlags())) break;
+    }
+    kova::driver::EndRecognition();
+    return 0;
+}
 
 }  // namespace
 
@@ -207,14 +290,11 @@ int main(int argc, char** argv) {
     } catch (const std::system_error&) {
     }
     if (argc < 2 || std::strlen(argv[1]) <= 3) return 0;
-    const std::string picture = argv[1];
+    const bool serving = _stricmp(argv[1], kova::recognizer::kServeSwitch) == 0;
     // Ends with the process on every path where nothing was sent: the
     // starter then reads an empty pipe.
-    const HANDLE resultChannel = ResultChannel(argc, argv);
+    const HANDLE resultChannel = HandleSwitch(argc, argv, 2, kova::recognizer::kResultChannelSwitch);
     kova::program::StartProgressBeat();
-    const std::string textFile = WithEnding(picture, "txt");
-    const std::string sideFiles[] = {textFile, WithEnding(picture, "TRC"), WithEnding(picture, "Sim"),
-                                     WithEnding(picture, "Chr")};
 
     kova::linecut::CutLibrary cut{LoadCutLibrary, FreeCutLibrary, RecogOneLine, IsRecognizable};
     kova::linecut::FormLibrary form{DetectUnderLine, EraseUnderLine, ReleaseUnderLine};
@@ -232,43 +312,41 @@ int main(int argc, char** argv) {
         tableLayout);
 
     // Code page 0, language 0; table text layout and full-width folding on.
-    // "/tw" after the picture: the user's interface is Traditional Chinese, so
-    // the page is read as Traditional Chinese (language 1) in a code page
-    // that holds it: Big5 on a Big5 system, else GBK.
+    // "/tw": the user's interface is Traditional Chinese, so the page is read
+    // as Traditional Chinese (language 1) in a code page that holds it: Big5
+    // on a Big5 system, else GBK.
     int codePage = 0, language = 0;
-    if (argc > 2 && _stricmp(argv[2], "/tw") == 0) {
+    const bool traditional = serving ? HasSwitch(argc, argv, 2, "/tw") : argc > 2 && _stricmp(argv[2], "/tw") == 0;
+    if (traditional) {
         codePage = GetACP() == 950 ? 1 : 4;
         language = 1;
     }
+    if (serving)
+        return Serve(HandleSwitch(argc, argv, 2, kova::recognizer::kRequestChannelSwitch), resultChannel, codePage,
+                     language);
+
+    const std::string picture = argv[1];
     {
         kova::trace::Phase phase("init-recognition");
         if (kova::driver::InitRecognition(codePage, language, 2, nullptr) != 0) return 0;
     }
-    {
-        kova::trace::Phase phase("recognize-image-file");
-        if (kova::driver::RecognizeImageFile(picture.c_str(), textFile.c_str(), kova::driver::kFlagLayout) != 0)
-            return 0;
-    }
-    // The starter tells its user when the neural engine is installed but
-    // could not load.
-    const uint32_t flags = kova::driver::NeuralEngineFailed() ? kova::recognizer::kResultNeuralUnavailable : 0;
+    std::string text, lines;
+    if (!ReadPicture(picture, text, lines)) return 0;
+    const uint32_t flags = ResultFlags();
     {
         kova::trace::Phase phase("end-recognition");
         kova::driver::EndRecognition();
     }
-    std::string text;
-    {
-        kova::trace::Phase phase("read-text-file");
-        if (!ReadResultText(textFile, text)) return 0;
-    }
     {
         kova::trace::Phase phase("publish-block");
-        if (resultChannel)
-            SendResult(resultChannel, text, picture, LinesBlock(), flags);
-        else
-            PublishResultBlock(text, picture, LinesBlock());
+        if (resultChannel) {
+            SendResult(resultChannel, text, picture, lines, flags);
+            CloseHandle(resultChannel);
+        } else {
+            PublishResultBlock(text, picture, lines);
+        }
     }
     kova::trace::Phase phase("delete-side-files");
-    for (const std::string& file : sideFiles) DeleteFileA(file.c_str());
+    DeleteSideFiles(picture);
     return 0;
 }

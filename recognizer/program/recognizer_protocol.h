@@ -10,6 +10,17 @@ namespace kova::recognizer {
 // there as a result_message.h message, and the clipboard is left alone.
 inline constexpr char kResultChannelSwitch[] = "/result:";
 
+// "/serve" in place of the picture (then "/tw", "/requests:<hex>" and
+// "/result:<hex>"): the recognizer is kept for picture after picture. It
+// reads picture paths from the requests pipe, one per line (ANSI, ended by
+// "\n"; a path never holds one), and answers each with a result message on
+// the result pipe (an empty text when the picture could not be read). It ends
+// when the requests pipe closes.
+inline constexpr char kServeSwitch[] = "/serve";
+inline constexpr char kRequestChannelSwitch[] = "/requests:";
+// The longest request line a kept recognizer takes; a longer one ends it.
+inline constexpr unsigned kMaxRequestBytes = 32768;
+
 // Without a result pipe, the recognised text on the clipboard: bytes in
 // ResultCodePage up to a NUL.
 inline constexpr char kResultFormat[] = "RZOCR_FMT";

@@ -37,7 +37,32 @@ bool TakeField(std::string_view& rest, std::string& field) {
     return true;
 }
 
+// Walks one field at `at`: 0 while its count or bytes are still to come.
+size_t SkipField(std::string_view bytes, size_t& at) {
+    const size_t newline = bytes.find('\n', at);
+    if (newline == std::string_view::npos) return bytes.size() - at > kMaxCountDigits ? kNotAMessage : 0;
+    size_t count = 0;
+    if (!ReadNumber(bytes.substr(at, newline - at), count)) return kNotAMessage;
+    if (newline + 1 + count > kMaxResultMessageBytes) return kNotAMessage;
+    if (newline + 1 + count > bytes.size()) return 0;
+    at = newline + 1 + count;
+    return at;
+}
+
 }  // namespace
+
+size_t LeadingMessageLength(std::string_view bytes) {
+    const std::string_view start = bytes.substr(0, kHeader.size());
+    const bool withFlags = kHeaderWithFlags.substr(0, start.size()) == start;
+    if (!withFlags && kHeader.substr(0, start.size()) != start) return kNotAMessage;
+    if (start.size() < kHeader.size()) return 0;
+    size_t at = kHeader.size();
+    for (int field = 0; field < (withFlags ? 4 : 3); ++field) {
+        const size_t end = SkipField(bytes, at);
+        if (end == 0 || end == kNotAMessage) return end;
+    }
+    return at;
+}
 
 std::string EncodeResultMessage(const ResultMessage& message) {
     std::string out(message.flags ? kHeaderWithFlags : kHeader);

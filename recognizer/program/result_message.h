@@ -25,6 +25,13 @@ inline constexpr uint32_t kResultNeuralUnavailable = 1;
 // Largest message a reader takes: far beyond any text a picture can carry.
 inline constexpr size_t kMaxResultMessageBytes = size_t(256) << 20;
 
+// A kept recognizer writes one message after the other into its pipe.
+// LeadingMessageLength tells how many bytes the message at the front of
+// such a stream has: 0 while it is not whole yet, kNotAMessage when the
+// bytes cannot begin one (a stream to give up on).
+inline constexpr size_t kNotAMessage = SIZE_MAX;
+size_t LeadingMessageLength(std::string_view bytes);
+
 std::string EncodeResultMessage(const ResultMessage& message);
 // False for anything but one whole message (truncated, extra bytes, a count
 // that is no number or runs past the end).

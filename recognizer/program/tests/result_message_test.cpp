@@ -71,3 +71,35 @@ TEST(ResultMessage, FlagsTravelInVersion2) {
         EXPECT_EQ(m.flags, 7u);
     }
 }
+
+// A kept recognizer's stream: messages one after the other, each taken off
+// the front once whole, however the pipe cut the bytes.
+TEST(ResultMessage, StreamOfMessagesIsTakenOneByOne) {
+    using kova::recognizer::kNotAMessage;
+    using kova::recognizer::LeadingMessageLength;
+    const std::string first = EncodeResultMessage({"一", "C:\\a.bmp", "1\n"});
+    const std::string second = EncodeResultMessage({"two\r\n", "C:\\b.bmp", "", 1});
+    const std::string stream = first + second;
+    // Every cut before the first message's end waits for more.
+    for (size_t cut = 0; cut < first.size(); ++cut)
+        EXPECT_EQ(LeadingMessageLength(std::string_view(stream).substr(0, cut)), 0u) << cut;
+    for (size_t cut = first.size(); cut <= stream.size(); ++cut)
+        EXPECT_EQ(LeadingMessageLength(std::string_view(stream).substr(0, cut)), first.size()) << cut;
+    EXPECT_EQ(LeadingMessageLength(second), second.size());
+    ResultMessage back;
+    ASSERT_TRUE(DecodeResultMessage(std::string_view(stream).substr(0, first.size()), back));
+    EXPECT_EQ(back.picture, "C:\\a.bmp");
+
+    const struct {
+        const char* why;
+        std::string bytes;
+    } broken[] = {
+        {"another header", "KOVA-RESULT 3\n0\n"},
+        {"not a header at all", "hello"},
+        {"a count that is no number", "KOVA-RESULT 1\n1x\nabc"},
+        {"a count with a leading zero", "KOVA-RESULT 1\n01\na"},
+        {"a count that never ends", "KOVA-RESULT 1\n" + std::string(11, '1')},
+        {"a count beyond any message", "KOVA-RESULT 1\n999999999\n"},
+    };
+    for (const auto& b : broken) EXPECT_EQ(LeadingMessageLength(b.bytes), kNotAMessage) << b.why;
+}

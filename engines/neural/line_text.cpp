@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace kova::neural {
 
@@ -123,10 +125,91 @@ std::vector<PlacedCharacter> ApplySpacing(const std::vector<PlacedCharacter>& li
         // characters, about three quarters next to a Latin one.
         float usual = cjkBefore && cjkAfter ? advance : 0.75f * advance;
         float distance = (after.left + after.right) / 2 - (before.left + before.right) / 2;
-        if (!joined || distance >= usual + 0.15f * advance) out.push_back(line[i]);
+        bool seen = false;
+        for (size_t k = i; k < next; ++k) seen = seen || line[k].seenGap;
+        if (!joined || seen || distance >= usual + 0.15f * advance) out.push_back(line[i]);
         i = next - 1;
     }
     return out;
+}
+
+std::vector<BlankRun> BlankRuns(const GreyImage& crop, int& inkHeight) {
+    inkHeight = 0;
+    std::vector<BlankRun> runs;
+    if (crop.Empty()) return runs;
+    // The ground: the median of the top and bottom rows.
+    std::vector<uint8_t> border;
+    for (int x = 0; x < crop.width; ++x) border.push_back(crop.At(x, 0)), border.push_back(crop.At(x, crop.height - 1));
+    std::nth_element(border.begin(), border.begin() + long(border.size() / 2), border.end());
+    const int ground = border[border.size() / 2];
+    int strongest = 0;
+    for (uint8_t v : crop.pixels) strongest = std::max(strongest, std::abs(int(v) - ground));
+    // Ink: at least a third as far from the ground as the strongest stroke.
+    const int threshold = std::max(40, strongest / 3);
+    if (strongest < threshold) return runs;
+    std::vector<bool> inkedColumn(size_t(crop.width), false);
+    int top = crop.height, bottom = -1;
+    for (int y = 0; y < crop.height; ++y)
+        for (int x = 0; x < crop.width; ++x)
+            if (std::abs(int(crop.At(x, y)) - ground) >= threshold) {
+                inkedColumn[size_t(x)] = true;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    inkHeight = bottom >= top ? bottom - top + 1 : 0;
+    int x = 0;
+    while (x < crop.width && !inkedColumn[size_t(x)]) ++x;  // no run before the first ink
+    while (x < crop.width) {
+        if (inkedColumn[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        const int left = x;
+        while (x < crop.width && !inkedColumn[size_t(x)]) ++x;
+        if (x < crop.width) runs.push_back(BlankRun{left, x});  // none after the last ink
+    }
+    return runs;
+}
+
+namespace {
+
+// Punctuation set in a full-width cell with its ink to one side ("：", "，",
+// "“"): the blank beside it is part of the character.
+bool IsWideCellPunctuation(char32_t c) {
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
+           (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0x2018 && c <= 0x201F) || c == 0x2014 || c == 0x2026;
+}
+
+// Narrow Latin glyphs keep a wide blank at their sides ("1" before "日").
+bool IsNarrowGlyph(char32_t c) { return c < 0x80 && std::strchr("1Iijlrtf.,:;!|'", int(c)) != nullptr; }
+
+}  // namespace
+
+void AddSeenGaps(std::vector<PlacedCharacter>& line, const std::vector<BlankRun>& runs, float cropToLine, float em) {
+    if (line.size() < 2 || runs.empty() || em <= 0) return;
+    std::vector<PlacedCharacter> out;
+    out.push_back(line[0]);
+    for (size_t i = 1; i < line.size(); ++i) {
+        const PlacedCharacter &before = line[i - 1], &after = line[i];
+        // The recognizer spaces Latin words well itself; the gaps it leaves
+        // out are those beside CJK characters.
+        if (before.code != U' ' && after.code != U' ' && (IsCjk(before.code) || IsCjk(after.code))) {
+            const float from = (before.left + before.right) / 2, to = (after.left + after.right) / 2;
+            float needed = (IsCjk(before.code) && IsCjk(after.code) ? 0.45f : 0.25f) * em;
+            if (IsWideCellPunctuation(before.code) || IsWideCellPunctuation(after.code)) needed += 0.5f * em;
+            if (IsNarrowGlyph(before.code) || IsNarrowGlyph(after.code)) needed += 0.15f * em;
+            for (const BlankRun& run : runs) {
+                const float left = float(run.left) * cropToLine, right = float(run.right) * cropToLine;
+                const float middle = (left + right) / 2;
+                if (middle > from && middle < to && right - left >= needed) {
+                    out.push_back(PlacedCharacter{U' ', left, right, 1.f, true});
+                    break;
+                }
+            }
+        }
+        out.push_back(after);
+    }
+    line = std::move(out);
 }
 
 float CjkAdvance(const std::vector<PlacedCharacter>& line, float fallback) {

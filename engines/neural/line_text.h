@@ -47,6 +47,7 @@ struct PlacedCharacter {
     char32_t code = 0;
     float left = 0, right = 0;
     float confidence = 0;
+    bool seenGap = false;  // a space the picture shows as a blank (AddSeenGaps)
 };
 
 // Positions along the line for the decoded characters: step s of `steps`
@@ -57,9 +58,28 @@ std::vector<PlacedCharacter> PlaceCharacters(const std::vector<DecodedCharacter>
 // CJK character and a digit or Latin letter, unless the picture shows a gap
 // there: their centres further apart than a CJK character's `advance` plus
 // the width of a space (taken as a fifth of the advance, as in CJK fonts,
-// less for the narrower Latin neighbour). Spaces between other characters
-// are kept, runs of spaces become one, and the line starts and ends without one.
+// less for the narrower Latin neighbour), or a seen gap among the spaces.
+// Spaces between other characters are kept, runs of spaces become one, and
+// the line starts and ends without one.
 std::vector<PlacedCharacter> ApplySpacing(const std::vector<PlacedCharacter>& line, float advance);
+
+// Runs of blank columns inside a line crop, [left, right) in its columns,
+// and the height of its ink in rows: the gaps between its characters as the
+// picture shows them (the recognizer's own spaces are often missing between
+// menu items, a file name and its state, or a word and a figure).
+struct BlankRun {
+    int left = 0, right = 0;
+};
+std::vector<BlankRun> BlankRuns(const GreyImage& crop, int& inkHeight);
+
+// Puts a space, marked as seen, between two neighbouring characters of the
+// line, one of them CJK, that have none where a blank run lies between their centres and is
+// wider than the line's letter spacing: at least 0.45 `em` between two CJK
+// characters (the blank inside 儿 or 川 stays narrower), 0.25 `em` elsewhere,
+// half an em more beside punctuation set in a full-width cell ("："), 0.15
+// `em` more beside a narrow Latin glyph with its wide side blanks ("1日").
+// `runs` are in crop columns, `cropToLine` takes them to the line's pixels.
+void AddSeenGaps(std::vector<PlacedCharacter>& line, const std::vector<BlankRun>& runs, float cropToLine, float em);
 
 // The usual distance between the centres of neighbouring CJK characters of
 // the line (their median), or `fallback` when the line has fewer than two.

@@ -43,7 +43,7 @@ ReadLine JoinRow(const std::vector<ReadLine>& boxes) {
             sources.push_back(&kGap);
         }
         for (const ReadCharacter& c : box.characters) {
-            placed.push_back(PlacedCharacter{c.code, c.box.left, c.box.right, c.confidence});
+            placed.push_back(PlacedCharacter{c.code, c.box.left, c.box.right, c.confidence, c.seenGap});
             sources.push_back(&c);
         }
     }
@@ -258,11 +258,14 @@ bool NeuralReader::ReadBox(const GreyImage& picture, const Quad& box, float usua
     // A line longer than the recognizer's widest input is read in pieces, so
     // that its characters are not squeezed into the input width.
     const float cropToPicture = (turned ? box.Height() : box.Width()) / float(crop.width);
+    int inkHeight = 0;
+    const std::vector<BlankRun> blanks = BlankRuns(crop, inkHeight);
     std::vector<PlacedCharacter> placed;
     if (!ReadPieces(std::move(crop), cropToPicture, placed, reason)) return false;
+    AddSeenGaps(placed, blanks, cropToPicture, float(inkHeight) * cropToPicture);
     if (!KeepReadLine(placed, box.Width(), box.Height(), usualThickness, settings.minLineConfidence)) return true;
     for (const PlacedCharacter& c : placed) {
-        ReadCharacter out{c.code, line.box, c.confidence};
+        ReadCharacter out{c.code, line.box, c.confidence, c.seenGap};
         if (!turned) {
             out.box.left = std::min(line.box.left + c.left, line.box.right);
             out.box.right = std::min(line.box.left + c.right, line.box.right);

@@ -12,6 +12,7 @@ struct ReadCharacter {
     char32_t code = 0;  // U' ' for a space
     Bounds box;         // picture pixels
     float confidence = 0;
+    bool seenGap = false;  // a space the picture shows as a blank
 };
 
 struct ReadLine {

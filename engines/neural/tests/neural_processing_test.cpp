@@ -587,3 +587,78 @@ TEST(PageTurn, ReadingOfAnUpsideDownPageLooksDoubtful) {
     };
     for (const auto& r : readings) EXPECT_EQ(ReadingLooksDoubtful(r.lines, r.rows), r.doubtful) << r.reading;
 }
+
+// Gaps the picture shows between characters: blank columns of the line crop
+// wider than its letter spacing become spaces where the recognizer gave none.
+namespace {
+
+// A crop 20 rows high on a light ground, ink in the given column ranges.
+GreyImage CropWithInk(int width, std::vector<std::pair<int, int>> inked) {
+    GreyImage crop(width, 20, 240);
+    for (auto [left, right] : inked)
+        for (int y = 3; y < 17; ++y)
+            for (int x = left; x < right; ++x) crop.At(x, y) = 30;
+    return crop;
+}
+
+std::u32string Codes(const std::vector<PlacedCharacter>& line) {
+    std::u32string s;
+    for (const PlacedCharacter& c : line) s += c.code;
+    return s;
+}
+
+PlacedCharacter Char(char32_t code, float centre) { return PlacedCharacter{code, centre - 2, centre + 2, 0.9f}; }
+
+}  // namespace
+
+TEST(SeenGaps, BlankRunsLieBetweenTheInkOnly) {
+    int inkHeight = 0;
+    std::vector<BlankRun> runs = BlankRuns(CropWithInk(100, {{5, 19}, {21, 35}, {45, 59}}), inkHeight);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].left, 19);
+    EXPECT_EQ(runs[0].right, 21);
+    EXPECT_EQ(runs[1].left, 35);
+    EXPECT_EQ(runs[1].right, 45);
+    EXPECT_EQ(inkHeight, 14);
+    EXPECT_TRUE(BlankRuns(GreyImage(50, 20, 240), inkHeight).empty());  // no ink: no gap
+    EXPECT_EQ(inkHeight, 0);
+    EXPECT_TRUE(BlankRuns(GreyImage(), inkHeight).empty());
+}
+
+TEST(SeenGaps, WideBlanksBetweenCharactersBecomeSpacesThatTheSpacingKeeps) {
+    // Four ideographs 14 wide; the second and third apart by 8 (a menu's
+    // two spaces), the others by 2; the third has a blank of 4 inside it (儿).
+    const std::vector<BlankRun> runs = {{14, 16}, {30, 38}, {44, 48}, {52, 54}};
+    const float em = 14;
+    std::vector<PlacedCharacter> line = {Char(U'文', 7), Char(U'件', 23), Char(U'儿', 45), Char(U'童', 61)};
+    AddSeenGaps(line, runs, 1.f, em);
+    EXPECT_EQ(Codes(line), U"文件 儿童");
+    ASSERT_EQ(line.size(), 5u);
+    EXPECT_TRUE(line[2].seenGap);
+    // The spacing convention keeps it, though the centres are close.
+    EXPECT_EQ(Codes(ApplySpacing(line, 20.f)), U"文件 儿童");
+
+    // Beside a figure a single space (a quarter em) shows; beside a colon
+    // set in a full-width cell the blank is the colon's own, and beside a
+    // narrow figure the figure's.
+    const std::vector<BlankRun> narrow = {{14, 19}};
+    std::vector<PlacedCharacter> figure = {Char(U'共', 7), Char(U'4', 23)};
+    AddSeenGaps(figure, narrow, 1.f, em);
+    EXPECT_EQ(Codes(figure), U"共 4");
+    const std::vector<BlankRun> colon = {{5, 14}};
+    std::vector<PlacedCharacter> label = {Char(U'：', 3), Char(U'张', 21)};
+    AddSeenGaps(label, colon, 1.f, em);
+    EXPECT_EQ(Codes(label), U"：张");
+    std::vector<PlacedCharacter> date = {Char(U'1', 7), Char(U'日', 23)};
+    AddSeenGaps(date, narrow, 1.f, em);
+    EXPECT_EQ(Codes(date), U"1日");
+
+    // A space the recognizer gave already is not doubled; between Latin
+    // letters its own spacing stands.
+    std::vector<PlacedCharacter> spaced = {Char(U'字', 5), Char(U' ', 12), Char(U'b', 20)};
+    AddSeenGaps(spaced, {{8, 16}}, 1.f, em);
+    EXPECT_EQ(Codes(spaced), U"字 b");
+    std::vector<PlacedCharacter> letters = {Char(U'M', 5), Char(U'B', 20)};
+    AddSeenGaps(letters, {{8, 16}}, 1.f, em);
+    EXPECT_EQ(Codes(letters), U"MB");
+}

@@ -213,6 +213,21 @@ TEST_F(NeuralRecognitionTest, ChineseLinesInOrderWithoutInventedSpaces) {
     EXPECT_LT(line, link);
 }
 
+// Gaps a screenshot shows (menu items, a file name and its state, a word and
+// a figure) come out as spaces; none is invented inside Chinese text.
+TEST_F(NeuralRecognitionTest, VisibleGapsComeOutAsSpaces) {
+    const std::wstring screenshot = Recognize(Picture(L"screenshot") + L".png");
+    for (const wchar_t* line : {L"文件 编辑 视图 帮助\r\n", L"发票_2024年3月.png 已完成\r\n"})
+        EXPECT_NE(screenshot.find(line), std::wstring::npos) << kova::output::ToUtf8(line) << " in\n"
+                                                             << kova::output::ToUtf8(screenshot);
+    const std::wstring files = Recognize(Corpus(L"file_list.png"));
+    EXPECT_NE(files.find(L"共 4 个项目"), std::wstring::npos) << kova::output::ToUtf8(files);
+    EXPECT_NE(files.find(L"1.2 MB"), std::wstring::npos) << kova::output::ToUtf8(files);
+    const std::wstring article = Recognize(Corpus(L"article.png"));
+    EXPECT_NE(article.find(L"为方便市民夜间出行，自12月1日起新增夜班线路N12路，"), std::wstring::npos)
+        << kova::output::ToUtf8(article);
+}
+
 // Without the runtime, or with a line recognizer that does not load (the
 // detector has, and may have started on the page), Tesseract reads the
 // picture and the log says why.

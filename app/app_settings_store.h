@@ -22,7 +22,10 @@ void FillEnvironmentFolders(AppEnvironment& env, const std::wstring& programFile
 void FillEnvironmentCredentials(AppEnvironment& env);
 void ReadOemSettingsFrom(AppEnvironment& env, const std::wstring& oemIniPath);
 
-void LoadAppSettingsFrom(AppSettings& settings, const std::wstring& iniPath, const std::wstring& defaultSavePath);
+// builtInAccount: the program carries a service account; without one,
+// UseHighQuality is off unless config.ini says otherwise.
+void LoadAppSettingsFrom(AppSettings& settings, const std::wstring& iniPath, const std::wstring& defaultSavePath,
+                         bool builtInAccount = true);
 bool WriteSettingTo(const std::wstring& iniPath, const wchar_t* section, const wchar_t* key, int value);
 
 bool IsAutorunEnabledAt(HKEY root, const wchar_t* subkey);

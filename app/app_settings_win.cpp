@@ -110,7 +110,8 @@ void ReadOemSettings() {
     ReadOemSettingsFrom(env, env.installFolder + L"\\oem.ini");
 }
 
-void LoadAppSettingsFrom(AppSettings& s, const std::wstring& iniPath, const std::wstring& defaultSavePath) {
+void LoadAppSettingsFrom(AppSettings& s, const std::wstring& iniPath, const std::wstring& defaultSavePath,
+                         bool builtInAccount) {
     const wchar_t* file = iniPath.c_str();
     auto integer = [file](const wchar_t* key, int fallback) {
         return int(GetPrivateProfileIntW(L"General", key, fallback, file));
@@ -125,7 +126,9 @@ void LoadAppSettingsFrom(AppSettings& s, const std::wstring& iniPath, const std:
     s.compressedSizeLimit = integer(L"CompressedSizeLimit", 0);
     s.hotKey = integer(L"HotKey", 0x00730000);
     s.maxImageSize = integer(L"MaxImageSize", 4096);
-    s.useHighQuality = integer(L"UseHighQuality", 1);
+    // High precision needs the service: a program without an account reads
+    // locally until the user says otherwise.
+    s.useHighQuality = integer(L"UseHighQuality", builtInAccount ? 1 : 0);
     s.remindMergeBatch = integer(L"RemindMergeBatch", 1);
     s.copyOnCapture = integer(L"CopyOnCapture", 1);
     s.outputFormat = integer(L"OutputFormat", 0);
@@ -135,7 +138,8 @@ void LoadAppSettingsFrom(AppSettings& s, const std::wstring& iniPath, const std:
 
 void LoadAppSettings() {
     const AppEnvironment& env = Environment();
-    LoadAppSettingsFrom(Settings(), env.userDataFolder + L"\\config.ini", env.desktopFolder);
+    const bool builtInAccount = !env.apiKey.empty() && !env.secretKey.empty();
+    LoadAppSettingsFrom(Settings(), env.userDataFolder + L"\\config.ini", env.desktopFolder, builtInAccount);
 }
 
 bool WriteSettingTo(const std::wstring& iniPath, const wchar_t* section, const wchar_t* key, int value) {

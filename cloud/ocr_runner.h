@@ -56,11 +56,23 @@ private:
     // One call of the service endpoint with the account that belongs to the
     // configured host; without one, the missing-account failure document.
     Json::Value CallService(const char* endpoint, const std::string& picture, OcrRequestType type);
+    // How a reading by the local reader ended.
+    enum class LocalReading { Read, NoReader, NoText, Refused, Failed };
+    // The picture read by the local reader: its text (Read), or the empty
+    // result of a file the reader refuses, already named to the user
+    // (Refused); nothing otherwise.
+    std::unique_ptr<OcrResult> ReadLocally(const std::wstring& path, LocalReading& how);
+    // General text meant for the service read locally instead (no account,
+    // service unreachable): told to the user once per run.
+    void TellReadLocallyOnce(const wchar_t* key);
+    // Whether the configured service host has an account to be sent.
+    bool HasServiceAccount() const;
     // Closes the windows of the worker thread (its message boxes).
     void CloseWorkerWindows() const;
 
     unsigned workerId_ = 0;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> delivered_{false};  // the worker has sent its last message
+    bool toldReadLocally_ = false;          // this run has said it read locally instead
 };
 

@@ -102,6 +102,7 @@ bool OcrRunner::StartRun(std::vector<std::wstring> paths, OcrRequestType type) {
     requestType = type;
     cancelled_ = false;
     delivered_ = false;
+    toldReadLocally_ = false;
     uintptr_t thread = _beginthreadex(nullptr, 0, ThreadProc, this, 0, &workerId_);
     if (!thread) return false;
     runThread = reinterpret_cast<HANDLE>(thread);
@@ -207,6 +208,13 @@ void TellNeuralUnavailableOnce(HWND window) {
     ShowMessage(L"NeuralUnavailable", window, 64);
 }
 
+// A picture the local reader found no text in.
+std::unique_ptr<OcrResult> EmptyLocalResult() {
+    auto empty = std::make_unique<OcrResult>();
+    empty->requestType = GeneralText;
+    return empty;
+}
+
 // The message for a file the picture reader refuses, naming the picture.
 const wchar_t* UnreadableKey(UnreadablePicture reason) {
     switch (reason) {
@@ -230,41 +238,77 @@ Json::Value OcrRunner::CallService(const char* endpoint, const std::string& pict
     return client.CallEndpoint(endpoint, picture, BuildRequestOptions(type, general), CardSide(type));
 }
 
+std::unique_ptr<OcrResult> OcrRunner::ReadLocally(const std::wstring& path, LocalReading& how) {
+    how = LocalReading::NoReader;
+    std::unique_ptr<LocalReader> bridge = localReader ? localReader() : nullptr;
+    if (!bridge || !bridge->IsRecognizerInstalled()) return nullptr;
+    bridge->SetCancelFlag(&cancelled_);
+    std::wstring text;
+    const bool read = bridge->RecognizeLocally(path, text);
+    if (bridge->neuralUnavailable() && !cancelled_) TellNeuralUnavailableOnce(resultWindow);
+    if (read) {
+        how = LocalReading::Read;
+        auto result = std::make_unique<OcrResult>();
+        result->lines.push_back(std::move(text));
+        // The whole text is one entry; its lines' boxes go with it.
+        for (const kova::output::LineBox& box : bridge->lineBoxes())
+            result->locations.push_back({box.height, box.left, box.top, box.width});
+        result->requestType = GeneralText;
+        if (!bridge->unreadRows().empty() && !cancelled_) TellUnreadRows(path, bridge->unreadRows(), resultWindow);
+        return result;
+    }
+    LogLocalFailure(path, bridge->lastFailure());
+    if (bridge->lastFailure() == LocalFailure::PictureUnreadable) {
+        // Not a picture, or a broken one: named to the user, never
+        // uploaded, and the rest of the batch goes on.
+        how = LocalReading::Refused;
+        if (!cancelled_)
+            ShowMessageFormatted(UnreadableKey(bridge->unreadableReason()), NameOf(path).c_str(), resultWindow, 16);
+        return EmptyLocalResult();
+    }
+    how = bridge->lastFailure() == LocalFailure::NoText ? LocalReading::NoText : LocalReading::Failed;
+    return nullptr;
+}
+
+void OcrRunner::TellReadLocallyOnce(const wchar_t* key) {
+    if (toldReadLocally_ || cancelled_) return;
+    toldReadLocally_ = true;
+    ShowMessage(key, resultWindow, 64);
+}
+
+bool OcrRunner::HasServiceAccount() const {
+    const AppEnvironment& env = Environment();
+    const CloudServiceSettings& service = CloudSettings();
+    return CredentialsForHost(service.host, {env.appId, env.apiKey, env.secretKey}, service.hostCredentials)
+        .Complete();
+}
+
 std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrRequestType type) {
-    std::unique_ptr<LocalReader> bridge;  // lives until the request is done
+    // General text the user wants read by the service may still be read
+    // locally: where no account is configured or the service cannot be
+    // reached, the local reader is the one that can read it.
+    bool localTried = false;  // and gave no text
     if (type == GeneralText) {
-        if (Settings().useHighQuality == 0) bridge = localReader ? localReader() : nullptr;
-        if (bridge) {
-            bridge->SetCancelFlag(&cancelled_);
-            std::wstring text;
-            const bool read = bridge->IsRecognizerInstalled() && bridge->RecognizeLocally(path, text);
-            if (bridge->neuralUnavailable() && !cancelled_) TellNeuralUnavailableOnce(resultWindow);
-            if (read) {
-                auto result = std::make_unique<OcrResult>();
-                result->lines.push_back(std::move(text));
-                // The whole text is one entry; its lines' boxes go with it.
-                for (const kova::output::LineBox& box : bridge->lineBoxes())
-                    result->locations.push_back({box.height, box.left, box.top, box.width});
-                result->requestType = GeneralText;
-                if (!bridge->unreadRows().empty() && !cancelled_)
-                    TellUnreadRows(path, bridge->unreadRows(), resultWindow);
-                return result;
-            }
-            LogLocalFailure(path, bridge->lastFailure());
-            if (bridge->lastFailure() == LocalFailure::PictureUnreadable) {
-                // Not a picture, or a broken one: named to the user, never
-                // uploaded, and the rest of the batch goes on.
-                if (!cancelled_)
-                    ShowMessageFormatted(UnreadableKey(bridge->unreadableReason()), NameOf(path).c_str(),
-                                         resultWindow, 16);
-                auto result = std::make_unique<OcrResult>();
-                result->requestType = GeneralText;
-                return result;
-            }
-        } else if (Settings().useHighQuality == 0) {
-            DebugTrace(L"No local recognizer in this program; general text goes to the service\n");
+        if (Settings().useHighQuality == 0) {
+            LocalReading how;
+            if (std::unique_ptr<OcrResult> result = ReadLocally(path, how)) return result;
+            if (how == LocalReading::NoReader)
+                DebugTrace(L"No local recognizer in this program; general text goes to the service\n");
+            // A picture without text locally is no reason to ask a service
+            // the program has no account for: it has no text.
+            if (how == LocalReading::NoText && !HasServiceAccount()) return EmptyLocalResult();
         } else {
             type = GeneralTextCloud;
+            if (!HasServiceAccount()) {
+                LocalReading how;
+                localTried = true;
+                std::unique_ptr<OcrResult> result = ReadLocally(path, how);
+                if (how == LocalReading::Read || how == LocalReading::NoText)
+                    TellReadLocallyOnce(L"ReadLocallyNoAccount");
+                if (result) return result;
+                if (how == LocalReading::NoText) return EmptyLocalResult();
+                // No reader that could read it: the service's missing account is the message.
+            }
         }
     }
 
@@ -288,5 +332,14 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrReque
         answer = CallService(endpoint, picture, type);
     }
     if (cancelled_) return nullptr;  // an aborted transfer is no error to show
+    if (type == GeneralTextCloud && !localTried && ServiceUnreachable(answer)) {
+        WriteLog(L"The service could not be reached for %ls; reading it locally", path.c_str());
+        LocalReading how;
+        std::unique_ptr<OcrResult> result = ReadLocally(path, how);
+        if (how == LocalReading::Read || how == LocalReading::NoText) TellReadLocallyOnce(L"ReadLocallyOffline");
+        if (result) return result;
+        if (how == LocalReading::NoText) return EmptyLocalResult();
+        if (cancelled_) return nullptr;
+    }
     return ParseResponse(answer, type, *this);
 }

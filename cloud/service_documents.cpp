@@ -12,6 +12,23 @@ Json::Value TransportFailureDocument(int code) {
     return doc;
 }
 
+bool ServiceUnreachable(const Json::Value& answer) {
+    if (!answer.isObject() || !answer["curl_error_code"].isIntegral()) return false;
+    switch (answer["curl_error_code"].asLargestInt()) {
+    case 5:   // the proxy's name not resolved
+    case 6:   // the host's name not resolved
+    case 7:   // no connection
+    case 28:  // no answer within the time limit
+    case 35:  // the secure connection could not be set up
+    case 52:  // the connection closed without an answer
+    case 55:  // sending failed
+    case 56:  // receiving failed
+        return true;
+    default:
+        return false;
+    }
+}
+
 Json::Value HttpFailureDocument(long status) {
     Json::Value doc(Json::objectValue);
     doc["http_status"] = static_cast<Json::Int64>(status);

@@ -24,6 +24,10 @@ inline constexpr int kPictureSizeErrorCode = 216202;
 
 // {"curl_error_code": code}: the transfer failed.
 Json::Value TransportFailureDocument(int code);
+// Whether the document says the service could not be reached at all (its
+// name not resolved, no connection, no answer within the time limit, the
+// connection dropped): a transfer failure, not an answer of the service.
+bool ServiceUnreachable(const Json::Value& answer);
 // {"http_status": status}: a status outside 2xx without a service error code.
 Json::Value HttpFailureDocument(long status);
 // {"answer_error": description}: a body that is not a JSON object.

@@ -11,6 +11,8 @@
 #include "result_documents.h"
 #include "result_files_win.h"
 #include "run_plan.h"
+#include "app/text_table.h"
+#include "text_format.h"
 
 using namespace toolkit;
 using kova::output::OutputFormat;
@@ -48,6 +50,39 @@ void CMainFrame::SaveBatchText(size_t row, const std::wstring& picture, const st
     }
     unsavedTexts[row] = text;
     unsavedFiles_.push_back(file);
+}
+
+void CMainFrame::AddMergedText(size_t row, const std::wstring& picture, const std::wstring& text,
+                               const OcrResult& result) {
+    std::wstring name = FileNamePart(picture);
+    if (name.empty()) name = std::to_wstring(row + 1);
+    std::wstring label = LookupText(L"MergedPictureLabel");
+    if (label.empty()) label = L"\u3010%s\u3011";
+    mergedText += FormatText(label, {name}) + L"\r\n" + text + L"\r\n";
+    mergedDocuments_.push_back(ResultDocument(result, runType_, text, false, name));
+    mergedPictures_.push_back(picture);
+}
+
+void CMainFrame::SaveMergedFile() {
+    std::vector<kova::output::PictureDocument> documents;
+    documents.swap(mergedDocuments_);
+    std::vector<std::wstring> pictures;
+    pictures.swap(mergedPictures_);
+    if (documents.empty()) return;
+    const OutputFormat format = kova::output::OutputFormatFromSetting(Settings().outputFormat);
+    std::wstring name = LookupText(L"MergedFileName");
+    if (name.empty()) name = L"merged";
+    const std::wstring file = FirstFreeResultFile(outputFolder, name, kova::output::FileExtension(format), PathExists);
+    if (format == OutputFormat::Utf16Text || format == OutputFormat::Utf8Text) {
+        // The texts as the result page shows them, each under its picture's name.
+        documents = {kova::output::PictureDocument{name, mergedText, {}, {}}};
+    } else if (format == OutputFormat::Pdf) {
+        // A picture that cannot be read gives a page of text alone.
+        for (size_t k = 0; k < documents.size(); ++k)
+            if (!LoadPagePicture(pictures[k], documents[k].picture)) documents[k].picture = {};
+    }
+    if (outputFolder.empty() || !SaveResultBytes(file, kova::output::WriteDocuments(documents, format)))
+        unsavedFiles_.push_back(file);
 }
 
 bool CMainFrame::RowText(size_t row, std::wstring& text) {

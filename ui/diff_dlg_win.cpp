@@ -1,5 +1,7 @@
 #include "diff_dlg.h"
 
+#include "table_font.h"
+
 #include "app/app_settings.h"
 #include "app/file_tree.h"
 #include "app/message_box.h"
@@ -87,7 +89,7 @@ void CDiffDlg::OnWindowInit() {
         bar->SetThumbPushedImage(kThumbPushed);
     }
     if (box) {
-        box->SetText(resultText_);
+        ShowTextWithTables(pm_, box, resultText_);
         shownText_ = box->GetText();
     }
     ::ShowWindow(hwnd_, SW_MAXIMIZE);

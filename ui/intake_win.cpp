@@ -159,7 +159,9 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         return;
     }
     ForgetPictures();
-    if (mode == IdCardOcr) {
+    // The identity-card page takes its pictures through its two slots; the
+    // home page always takes a drop as pictures to read.
+    if (mode == IdCardOcr && page == IntakePage) {
         DragFinish(drop);
         ShakeWindow(3);
         return;
@@ -180,6 +182,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
     }
     DragFinish(drop);
     AddPictures(dropped);
+    TellRefusedFiles(dropped);
     if (!jobPaths.empty()) {
         if (page == HomePage) {
             mode = PicOcr;
@@ -187,9 +190,26 @@ void CMainFrame::OnDropFiles(HDROP drop) {
             ShowPage(IntakePage);
         }
         RefreshIntakePage();
+        // The home page says a drop there starts the recognition at once.
+        if (page == HomePage)
+            if (CControlUI* start = Find(L"buttonOCR")) pm_.SendNotify(start, notify::kClick);
         return;
     }
     ShakeWindow(3);
+}
+
+void CMainFrame::TellRefusedFiles(const std::vector<std::wstring>& dropped) {
+    // Files (not folders) that are no picture the program reads, by name.
+    const size_t shown = 10;
+    size_t refused = 0;
+    std::wstring names;
+    for (const std::wstring& path : dropped) {
+        if (IsFolder(path) || IsAcceptedPictureName(path)) continue;
+        if (refused++ < shown) names += (names.empty() ? L"" : L"\n") + FileNamePart(path);
+    }
+    if (refused == 0) return;
+    if (refused > shown) names += L"\n\u2026";
+    ShowMessageFormatted(L"DropNotPictures", names.c_str(), hwnd_, 64);
 }
 
 void CMainFrame::RefreshCardSlot(bool front) {

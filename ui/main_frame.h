@@ -148,6 +148,10 @@ private:
     // Empties the list: its pictures, the rows of "listFiles" and the texts
     // they open.
     void ForgetPictures();
+    // Names the dropped files that are not pictures the program reads.
+    void TellRefusedFiles(const std::vector<std::wstring>& dropped);
+    // Empties the rows of "listFiles" and the texts they open; the pictures stay.
+    void ForgetResults();
     // Empties both identity-card slots and puts the intake page back to its
     // identity-card look.
     void EmptyCardSlots();
@@ -173,6 +177,15 @@ private:
         std::wstring text;                          // the text the file holds
         bool withPicture = false;                   // a PDF page showing the picture
     };
+    // A merged batch: the picture's text, labelled with its name, joins the
+    // merged text, and its document the merged file.
+    void AddMergedText(size_t row, const std::wstring& picture, const std::wstring& text, const OcrResult& result);
+    // Writes the merged file of the batch into outputFolder in the chosen
+    // format; one that cannot be written is named with the other unsaved files.
+    void SaveMergedFile();
+    std::vector<kova::output::PictureDocument> mergedDocuments_;  // of a merged batch, in picture order
+    std::vector<std::wstring> mergedPictures_;                     // the picture of each
+
     // The text row opens: kept in memory, or read from its file (false,
     // after saying so, when the file cannot be read).
     bool RowText(size_t row, std::wstring& text);

@@ -10,6 +10,8 @@
 #include "navigation.h"
 #include "plugins.h"
 #include "run_plan.h"
+#include "table_font.h"
+#include "text_format.h"
 
 using namespace toolkit;
 
@@ -346,10 +348,14 @@ void CMainFrame::EmptyPictureList() {
 }
 
 void CMainFrame::ForgetPictures() {
+    ForgetResults();
+    jobPaths.clear();
+}
+
+void CMainFrame::ForgetResults() {
     // A row left behind would open the text of another run's picture.
     if (auto* list = static_cast<CListUI*>(Find(L"listFiles") ? Find(L"listFiles")->GetInterface(L"List") : nullptr))
         list->RemoveAll();
-    jobPaths.clear();
     fileTextMap.clear();
     unsavedTexts.clear();
     rowDocuments_.clear();
@@ -389,4 +395,48 @@ void CMainFrame::OpenAddress(const std::wstring& address) {
     ShellOpen& open = Plugins().shellOpen;
     if (open(hwnd_, L"open", address.c_str(), nullptr, SW_SHOWMAXIMIZED) <= 32)
         open(hwnd_, L"open", L"iexplore.exe", address.c_str(), SW_SHOWMAXIMIZED);
+}
+
+namespace {
+
+bool FontInstalled(const wchar_t* face) {
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
+            *reinterpret_cast<bool*>(seen) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The first monospaced Chinese font the system has: NSimSun on Chinese
+// Windows, the Noto monospaced CJK font elsewhere.
+const wchar_t* TableFontFace() {
+    static const wchar_t* const face = [] {
+        for (const wchar_t* f : {L"\u65B0\u5B8B\u4F53", L"NSimSun", L"Noto Sans Mono CJK SC"})
+            if (FontInstalled(f)) return f;
+        return L"NSimSun";
+    }();
+    return face;
+}
+
+}  // namespace
+
+void ShowTextWithTables(CPaintManagerUI& pm, CControlUI* box, const std::wstring& text) {
+    if (!box) return;
+    auto* edit = static_cast<CRichEditUI*>(box->GetInterface(L"RichEdit"));
+    if (HWND native = edit ? edit->GetNativeWindow() : nullptr) {
+        // The size of the result text in the skins (font 2).
+        HFONT font = HasBoxDrawnTable(text) ? pm.GetFont(TableFontFace(), 14, false, false, false)
+                                            : pm.GetFont(edit->GetFont());
+        SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    box->SetText(text);
 }

@@ -50,11 +50,10 @@ void CCopyingHintDlg::OnClick(TNotifyUI& msg) {
 }
 
 void CAboutDlg::OnWindowInit() {
-    // The version the installer recorded; a program run where no installer
-    // put it (a copied folder, a build) shows the version it was built as.
-    const std::wstring installed = ReadInstalledVersion();
-    if (CControlUI* version = Find(L"LabelVersion"))
-        version->SetText(installed.empty() ? KOVA_PROGRAM_VERSION : installed.c_str());
+    // The version of this program, as it was built (its version resource
+    // says the same). The version an installer recorded for the machine
+    // may belong to another copy, or be left from an earlier install.
+    if (CControlUI* version = Find(L"LabelVersion")) version->SetText(KOVA_PROGRAM_VERSION);
 }
 
 void CAboutDlg::OnClick(TNotifyUI& msg) {

@@ -21,6 +21,7 @@
 #include "response_parser.h"  // WidenAnsi for the text of card fields
 #include "result_text.h"
 #include "run_plan.h"
+#include "table_font.h"
 #include "text_format.h"
 
 using namespace toolkit;
@@ -90,8 +91,11 @@ void CMainFrame::StartRecognition() {
             mergeResults = true;
             mergedText.clear();
         }
-        if (!mergeResults) outputFolder = MakeOutputFolder();
+        // A merged batch writes its one file there, as a batch its files.
+        outputFolder = MakeOutputFolder();
     }
+    mergedDocuments_.clear();
+    mergedPictures_.clear();
     runType_ = RequestTypeForMode(mode);
     resultsReceived_ = 0;
     unsavedFiles_.clear();
@@ -132,7 +136,7 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const wchar_t* path) {
     if (plan.batchText) {
         std::wstring text = ResultText(*result, runType_);
         if (!text.empty()) {
-            if (mergeResults) mergedText += text + L"\r\n";
+            if (mergeResults) AddMergedText(plan.finished - 1, picture, text, *result);
             else SaveBatchText(plan.finished - 1, picture, text, result);
         }
     }
@@ -145,7 +149,7 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const wchar_t* path) {
     SetEnabled(L"buttonOCR", true);
     SetVisible(L"cancleFiles", true);
     if (plan.showResultPage) {
-        SetText(L"ocrText", ResultText(*result, runType_));
+        ShowTextWithTables(pm_, Find(L"ocrText"), ResultText(*result, runType_));
         ShowPage(ResultPage);
     } else if (plan.listBatch) {
         ShowPage(BatchPage);
@@ -153,7 +157,8 @@ LRESULT CMainFrame::OnOcrResult(const OcrResult* result, const wchar_t* path) {
     }
     RefreshIntakePage();
     if (plan.finishMerged) {
-        SetText(L"ocrText", mergedText);
+        SaveMergedFile();
+        ShowTextWithTables(pm_, Find(L"ocrText"), mergedText);
         lastResultText = mergedText;
         mergedText.clear();
         ShowPage(ResultPage);
@@ -180,17 +185,24 @@ void CMainFrame::EndRunEarly(const std::wstring& picture) {
     // Texts that reached no file stay in their rows until the list is left.
     if (batchFiles && !unsavedTexts.empty()) {
         ListStoppedBatch();
-    } else {
+    } else if (mode == IdCardOcr) {
+        // The card slots keep their pictures: the run can be started again.
         ForgetPictures();
         RefreshIntakePage();
-        if (mode == IdCardOcr) EmptyCardSlots();
+    } else {
+        // The pictures stay listed: the run can be started again.
+        ForgetResults();
+        RefreshIntakePage();
     }
     std::wstring key;
     key.swap(runner.errorKey);
     if (!key.empty()) ShowMessage(key.c_str(), hwnd_, 64);
     if (mergeResults && !mergedText.empty()) {
-        // What the earlier pictures gave stays: shown as the merged result.
-        SetText(L"ocrText", mergedText);
+        // What the earlier pictures gave stays: shown as the merged result,
+        // and written as the merged file.
+        SaveMergedFile();
+        ReportUnsavedFiles();
+        ShowTextWithTables(pm_, Find(L"ocrText"), mergedText);
         lastResultText = mergedText;
         mergedText.clear();
         ShowPage(ResultPage);
@@ -259,7 +271,7 @@ void CMainFrame::ProofreadResult() {
     }
     std::wstring edited = Plugins().proofread(hwnd_, picture, text);
     if (!edited.empty() && edited != text) {
-        SetText(L"ocrText", edited);
+        ShowTextWithTables(pm_, Find(L"ocrText"), edited);
         lastResultText = edited;
     }
 }

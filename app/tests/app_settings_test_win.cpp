@@ -44,6 +44,17 @@ TEST(AppSettings, DefaultsWhenConfigIniIsMissing) {
     EXPECT_FALSE(FileExists(profile.path(L"config.ini")));  // reading creates nothing
 }
 
+TEST(AppSettings, HighPrecisionIsOffByDefaultInABuildWithoutServiceAccount) {
+    TestProfile profile(L"settings-no-account");
+    AppSettings s;
+    LoadAppSettingsFrom(s, profile.path(L"config.ini"), profile.path(L"Desktop"), false);
+    EXPECT_EQ(s.useHighQuality, 0);
+    // What the user chose stays.
+    ASSERT_TRUE(WriteSettingTo(profile.path(L"config.ini"), L"General", L"UseHighQuality", 1));
+    LoadAppSettingsFrom(s, profile.path(L"config.ini"), profile.path(L"Desktop"), false);
+    EXPECT_EQ(s.useHighQuality, 1);
+}
+
 TEST(AppSettings, ReadsEveryKeyAndCreatesSavePathWithItsParents) {
     TestProfile profile(L"settings-read");
     std::wstring save = profile.path(L"out\\deeper\\results");

@@ -138,14 +138,14 @@ TEST(BuiltTables, HoldEveryKeyInTheirLanguage) {
         L"OCRScan", L"AddScreenCut", L"OutFolderName", L"SizeBytes", L"AddPic1", L"AddPicM", L"AddPic2",
         L"LicenseTitleIdcardFront", L"LicenseTitleIdcardBack", L"OCRNone", L"DefaultError", L"Commodity",
         L"InvoiceCode", L"InvoiceNum", L"InvoiceDate", L"SellerName", L"PurchaserName", L"TotalAmount",
-        L"AmountInWords", L"DownloadingUpdate", L"ProductName"};
+        L"AmountInWords", L"DownloadingUpdate", L"ProductName", L"MergedFileName", L"MergedPictureLabel"};
     const wchar_t* messageKeys[] = {
         L"Title", L"CannotBack", L"NoIdcardFront", L"MergeBatchCannotDiff", L"OCRNotResult", L"ImageSizeIsZero",
         L"SavePathNotExist", L"CURL_TIMEOUT", L"CURL_NONETWORK", L"JsonFormatErr", L"ExceptIdcardRS",
         L"ExceptIdcardNoIdcard", L"ExceptIdcardBlurred", L"ExceptIdcardOE", L"ExceptIdcardUnknow",
         L"ScannerIsInvalid", L"NotFoundDSM", L"SelectDSM", L"InitNodeDllFailed", L"UndoOCRText", L"HasUpdate",
         L"Updating", L"UpdateFail", L"NotUpdate", L"NoVersion", L"AIPError17", L"AIPError110", L"AIPError216201",
-        L"AIPError282000"};
+        L"AIPError282000", L"ReadLocallyNoAccount", L"ReadLocallyOffline", L"DropNotPictures"};
     std::wstring cn = BinFolder() + L"\\language\\cn.dat";
     std::wstring tw = BinFolder() + L"\\language\\tw.dat";
     for (const std::wstring& file : {cn, tw}) {
@@ -161,6 +161,16 @@ TEST(BuiltTables, HoldEveryKeyInTheirLanguage) {
     size_t placeholders = 0;
     for (size_t at = commodity.find(L"%s"); at != std::wstring::npos; at = commodity.find(L"%s", at + 2)) ++placeholders;
     EXPECT_EQ(placeholders, 8u);
+}
+
+// The message of "对比" after a merged batch is shown on the result page,
+// which has no list: it must not send the user to one.
+TEST(BuiltTables, MergedResultMessageSendsNobodyToAListThatIsNotThere) {
+    for (const wchar_t* table : {L"\\language\\cn.dat", L"\\language\\tw.dat"}) {
+        std::wstring text = LookupTableValue(BinFolder() + table, L"Message", L"MergeBatchCannotDiff");
+        EXPECT_FALSE(text.empty()) << table;
+        EXPECT_EQ(text.find(L"列表"), std::wstring::npos) << table;
+    }
 }
 
 TEST(BuiltTables, ProgramLooksUpItsLanguageFile) {

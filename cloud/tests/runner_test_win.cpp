@@ -545,3 +545,51 @@ TEST_F(RunnerTest, NeuralEngineThatCannotLoadIsToldOncePerRun) {
     EXPECT_EQ(shown[0].text, L"neural engine missing");
     EXPECT_EQ(service_double::Requests().size(), 0u);
 }
+
+// High precision asked for, but the service cannot be used: with no account
+// for its host, or no way to reach it, the local reader reads the pictures
+// and the user is told so once in each run, not with every picture.
+TEST_F(RunnerTest, HighPrecisionReadsLocallyWhereTheServiceCannotBeUsed) {
+    ASSERT_NO_FATAL_FAILURE(UseStandInRecognizer());
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"read here");
+    fake_app::SetMessages({{L"ReadLocallyOffline", L"offline, read locally"},
+                           {L"ReadLocallyNoAccount", L"no account, read locally"}});
+    const std::wstring first = profile.path(L"first.bmp"), second = profile.path(L"second.bmp");
+    ASSERT_TRUE(DrawTextPicture(first, L"ONE"));
+    ASSERT_TRUE(DrawTextPicture(second, L"TWO"));
+    struct Case {
+        const char* name;
+        std::string host;
+        ServiceCredentials account;
+        const wchar_t* key;
+    } cases[] = {
+        {"nothing listens there", "127.0.0.1:9", {"", "key", "secret"}, L"ReadLocallyOffline"},
+        {"name not found", "nonexistent.invalid", {"", "key", "secret"}, L"ReadLocallyOffline"},
+        {"no account for the host", service_double::Host(), {}, L"ReadLocallyNoAccount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_double::Reset();
+        window.got.clear();
+        Settings().useHighQuality = 1;
+        CloudSettings().host = c.host;
+        CloudSettings().hostCredentials = c.account;
+        Run({first, second}, GeneralText);
+        Run({first}, GeneralText);
+        ASSERT_EQ(window.got.size(), 3u);
+        for (const Delivered& d : window.got) {
+            ASSERT_TRUE(d.hasResult);
+            EXPECT_EQ(d.lines, std::vector<std::wstring>{L"read here"});
+        }
+        auto shown = fake_app::TakeShownMessages();
+        ASSERT_EQ(shown.size(), 2u);  // once in each run
+        for (const auto& m : shown) {
+            EXPECT_EQ(m.key, c.key);
+            EXPECT_EQ(m.style, 64u);
+        }
+        EXPECT_EQ(service_double::Requests().size(), 0u);
+    }
+    SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
+    CloudSettings().host = service_double::Host();
+    CloudSettings().hostCredentials = {"", "key", "secret"};
+}

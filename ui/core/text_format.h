@@ -11,3 +11,8 @@
 using TextArg = std::variant<long long, std::wstring>;
 
 std::wstring FormatText(std::wstring_view format, std::initializer_list<TextArg> args);
+
+// Whether the text holds a box-drawn table: a line with at least two
+// characters of the box-drawing block (U+2500 to U+257F), as the table
+// layout frames its grids.
+bool HasBoxDrawnTable(std::wstring_view text);

@@ -327,6 +327,31 @@ TEST_F(DiffDlgTest, WindowShowsTheTextMaximisedAndSwapsMaxAndRestore) {
     EXPECT_EQ(handedBack, text);
 }
 
+TEST_F(DiffDlgTest, BoxDrawnTablesLineUpInTheTextPane) {
+    const std::wstring table = L"┌──┬─┐\r\n│甲乙│AB│\r\n└──┴─┘\r\n";
+    Run(L"", table, [&](CDiffDlg& d) {
+        auto* box = static_cast<CRichEditUI*>(d.Find(L"ocrText")->GetInterface(L"RichEdit"));
+        HWND native = box ? box->GetNativeWindow() : nullptr;
+        ASSERT_NE(native, nullptr);
+        HDC dc = GetDC(native);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)));
+        auto width = [dc](const std::wstring& text) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+            return size.cx;
+        };
+        // A box character and an ideograph are each two Latin letters wide.
+        EXPECT_GT(width(L"AB"), 0);
+        EXPECT_EQ(width(L"─"), width(L"AB"));
+        EXPECT_EQ(width(L"甲"), width(L"AB"));
+        EXPECT_EQ(width(L"┌──┬─┐"), width(L"│甲乙│AB│"));
+        SelectObject(dc, old);
+        ReleaseDC(native, dc);
+        Click(d, L"btnClose");
+    });
+    EXPECT_TRUE(actionRan_);
+}
+
 TEST_F(DiffDlgTest, UndoAsksOnlyForAChangedTextAndRestoresOnYes) {
     const std::wstring original = L"一\n二";
     // Untouched (even with the box's CR LF line ends): nothing is asked.

@@ -22,26 +22,77 @@ protected:
 
 }  // namespace
 
-TEST_F(IntakeTest, DropOnTheHomePageSwitchesToPictureMode) {
-    WritePicture(L"up.PNG", "a");
-    WritePicture(L"mixed.Jpeg", "b");
+TEST_F(IntakeTest, DropOnTheHomePageStartsTheRecognition) {
+    // The home page says: drop pictures into the window and the
+    // recognition starts at once.
+    WritePicture(L"up.PNG", "向上");
+    WritePicture(L"mixed.Jpeg", "mixed");
     WritePicture(L"skip.gif", "c");
+    WritePicture(L"notes.txt", "c");
     Window w;
-    int moves = Drop(w.hwnd(), {P(L"up.PNG"), P(L"skip.gif"), P(L"mixed.Jpeg")});
-    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(Drop(w.hwnd(), {P(L"up.PNG"), P(L"skip.gif"), P(L"mixed.Jpeg"), P(L"notes.txt")}), 0);
+    ASSERT_TRUE(w.WaitIdle());
     EXPECT_EQ(w.frame().mode, PicOcr);
-    EXPECT_EQ(w.Page(), IntakePage);
     EXPECT_EQ(w.frame().jobPaths, (std::vector<std::wstring>{P(L"up.PNG"), P(L"mixed.Jpeg")}));
-    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 2 张图片");
-    EXPECT_EQ(w.Control(L"addFileIcon")->GetBkImage(), L"../default/images/fileicon2.png");
+    EXPECT_EQ(w.Page(), BatchPage);
+    EXPECT_EQ(testing_support::FileExists(Profile().path(L"out\\识别结果\\up.PNG.txt")), true);
+    // The files that are no pictures are named, and nothing else is said.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"DropNotPictures");
+    EXPECT_EQ(Messages()[0].text, L"以下文件不是能识别的图片（只支持PNG、JPG、JPEG、BMP格式），没有添加：\nskip.gif\nnotes.txt");
+
+    // One picture ends on its text.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_EQ(w.Page(), HomePage);
+    Messages().clear();
+    EXPECT_EQ(Drop(w.hwnd(), {P(L"up.PNG")}), 0);
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(w.Text(L"ocrText"), L"向上\r\n");
+    EXPECT_TRUE(Messages().empty());
+
+    // Left on the home page by the identity-card mode, a drop still reads pictures.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_TRUE(w.Click(L"Licensen-OCR"));
+    ASSERT_TRUE(w.Click(L"IdCardOCR"));
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_EQ(w.Page(), HomePage);
+    EXPECT_EQ(Drop(w.hwnd(), {P(L"mixed.Jpeg")}), 0);
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.frame().mode, PicOcr);
+    EXPECT_EQ(w.Text(L"ocrText"), L"mixed\r\n");
+}
+
+TEST_F(IntakeTest, DropOnTheIntakePageListsThePicturesAndNamesTheRest) {
+    WritePicture(L"up.PNG", "a");
+    WritePicture(L"skip.gif", "c");
+    WritePicture(L"readme.txt", "c");
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    EXPECT_EQ(Drop(w.hwnd(), {P(L"up.PNG"), P(L"readme.txt")}), 0);
+    EXPECT_EQ(w.Page(), IntakePage);
+    EXPECT_FALSE(w.frame().IsBusy());
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{P(L"up.PNG")});
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加图片：up.PNG");
     EXPECT_FALSE(w.Visible(L"LayoutAddPic1"));
     EXPECT_TRUE(w.Visible(L"buttonOCR"));
     EXPECT_FALSE(w.Visible(L"buttonAddPic"));
     EXPECT_FALSE(w.Visible(L"buttonAddFolder"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"DropNotPictures");
+    EXPECT_NE(Messages()[0].text.find(L"readme.txt"), std::wstring::npos) << Messages()[0].text;
 
-    // A drop replaces the list; a gif alone empties it and shakes the window.
-    EXPECT_GT(Drop(w.hwnd(), {P(L"skip.gif")}), 4);
+    // A drop replaces the list; a text file alone is named, empties the
+    // list and shakes the window.
+    Messages().clear();
+    EXPECT_GT(Drop(w.hwnd(), {P(L"readme.txt")}), 4);
     EXPECT_TRUE(w.frame().jobPaths.empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"DropNotPictures");
+    EXPECT_NE(Messages()[0].text.find(L"readme.txt"), std::wstring::npos) << Messages()[0].text;
 }
 
 TEST_F(IntakeTest, DropsWhereTheyDoNotBelongChangeNothing) {
@@ -232,6 +283,7 @@ TEST_F(IntakeTest, DroppedFolderAddsItsPicturesInNameOrderAndBelow) {
     WritePicture(L"loose.png", "loose");
 
     Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
     EXPECT_EQ(Drop(w.hwnd(), {folder, P(L"loose.png")}), 0);
     EXPECT_EQ(w.Page(), IntakePage);
     EXPECT_EQ(w.frame().mode, PicOcr);

@@ -7,6 +7,7 @@
 
 #include "app/app_settings.h"
 #include "app/message_box.h"
+#include "cloud_settings.h"
 #include "navigation.h"
 #include "plugins.h"
 #include "service_double.h"
@@ -110,16 +111,40 @@ TEST_F(RunTest, MergedBatchShowsEveryTextOnTheResultPage) {
                     WritePicture(L"m3.png", "four")});
     EXPECT_TRUE(*asked);
     EXPECT_EQ(w.Page(), ResultPage);
-    EXPECT_EQ(w.Text(L"ocrText"), L"one\r\n\r\ntwo\r\nthree\r\n\r\nfour\r\n\r\n");
+    // Each picture's text under its name.
+    const std::wstring merged =
+        L"【m1.png】\r\none\r\n\r\n【m2.png】\r\ntwo\r\nthree\r\n\r\n【m3.png】\r\nfour\r\n\r\n";
+    EXPECT_EQ(w.Text(L"ocrText"), merged);
     EXPECT_EQ(w.frame().lastResultText, w.Text(L"ocrText"));
     EXPECT_TRUE(w.frame().mergedText.empty());
-    EXPECT_TRUE(FolderEntries(out).empty());
+    // Written as a batch writes its files: into a fresh folder, in the chosen format.
+    const std::wstring folder = out + L"\\识别结果";
+    EXPECT_EQ(w.frame().outputFolder, folder);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::wstring>{L"合并结果.txt"});
+    EXPECT_EQ(ReadFileBytes(folder + L"\\合并结果.txt"), Utf16File(merged));
+    EXPECT_TRUE(Messages().empty());
 
-    // A merged result cannot be proof-read against one picture.
+    // A merged result cannot be proof-read against one picture; the
+    // message sends nobody to a list this page does not have.
     Plugins().proofread = [](HWND, const std::wstring&, const std::wstring& text) { return text; };
     ASSERT_TRUE(w.Click(L"DiffText"));
     ASSERT_FALSE(Messages().empty());
     EXPECT_EQ(Messages().back().key, L"MergeBatchCannotDiff");
+
+    // In another format each picture is its own part of the one file.
+    Settings().outputFormat = 2;  // Markdown
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    WhenDialogAppears([](CSmallDialog& d) {
+        ASSERT_TRUE(d.Find(L"optMerge")->Activate());
+        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+    });
+    for (const wchar_t* name : {L"m1.png", L"m2.png"}) w.frame().AddImage(Profile().path(name));
+    w.frame().RefreshIntakePage();
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(FolderEntries(out + L"\\识别结果1"), std::vector<std::wstring>{L"合并结果.md"});
+    EXPECT_EQ(ReadFileBytes(out + L"\\识别结果1\\合并结果.md"), "## m1.png\n\none\n\n## m2.png\n\ntwo\n\nthree\n");
 }
 
 TEST_F(RunTest, MergePromptLeftAsItIsSavesFiles) {
@@ -134,12 +159,15 @@ TEST_F(RunTest, MergePromptLeftAsItIsSavesFiles) {
 
 TEST_F(RunTest, FailingPictureEndsTheBatchAndKeepsEarlierFiles) {
     Window w;
-    RunPictures(w, {WritePicture(L"ok.png", "fine"), WritePicture(L"bad.png", kNotAPicture),
-                    WritePicture(L"never.png", "unused")});
+    std::vector<std::wstring> pictures = {WritePicture(L"ok.png", "fine"), WritePicture(L"bad.png", kNotAPicture),
+                                          WritePicture(L"never.png", "unused")};
+    RunPictures(w, pictures);
     EXPECT_EQ(w.Page(), IntakePage);
-    EXPECT_TRUE(w.frame().jobPaths.empty());
+    // The pictures stay listed, ready to be run again.
+    EXPECT_EQ(w.frame().jobPaths, pictures);
     EXPECT_TRUE(w.frame().fileTextMap.empty());
-    EXPECT_TRUE(w.Visible(L"LayoutAddPic1"));
+    EXPECT_TRUE(w.Visible(L"LayoutAddPic2"));
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 3 张图片");
     EXPECT_TRUE(FileExists(out + L"\\识别结果\\ok.png.txt"));
     EXPECT_FALSE(FileExists(out + L"\\识别结果\\never.png.txt"));
     // The service's message, shown by the runner, then where the files are.
@@ -147,6 +175,43 @@ TEST_F(RunTest, FailingPictureEndsTheBatchAndKeepsEarlierFiles) {
     EXPECT_EQ(Messages()[0].key, L"AIPError216201");
     EXPECT_EQ(Messages()[1].key, L"BatchStopped");
     EXPECT_EQ(Messages()[1].text, L"已保存在：" + out + L"\\识别结果；停在“bad.png”。");
+}
+
+TEST_F(RunTest, PicturesStayOnThePageAfterAFailedRecognition) {
+    Window w;
+    const std::wstring picture = WritePicture(L"refused.png", kNotAPicture);
+    RunPictures(w, {picture});
+    EXPECT_EQ(w.Page(), IntakePage);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"AIPError216201");
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{picture});
+    EXPECT_TRUE(w.Visible(L"LayoutAddPic2"));
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加图片：refused.png");
+    EXPECT_TRUE(w.Visible(L"buttonOCR"));
+    EXPECT_TRUE(w.Control(L"buttonOCR")->IsEnabled());
+
+    // Run again as it is: the same picture goes again.
+    service_double::Reset();
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(service_double::Requests().size(), 2u);  // token and the picture
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{picture});
+
+    // An identity card that fails keeps both sides in their slots.
+    ASSERT_TRUE(w.Click(L"Back"));
+    ASSERT_TRUE(w.Click(L"Licensen-OCR"));
+    ASSERT_TRUE(w.Click(L"IdCardOCR"));
+    const std::wstring front = WritePicture(L"front.jpg", kNotAPicture), back = WritePicture(L"back.jpg", "签发机关=某局");
+    w.frame().idCardFront = front;
+    w.frame().idCardBack = back;
+    w.frame().RefreshCardSlot(true);
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), IntakePage);
+    EXPECT_EQ(w.frame().idCardFront, front);
+    EXPECT_EQ(w.frame().idCardBack, back);
+    EXPECT_TRUE(w.Visible(L"IdcardFrontOk"));
+    EXPECT_TRUE(w.Control(L"buttonOCR")->IsEnabled());
 }
 
 TEST_F(RunTest, EmptyPictureShowsTheStoredKeyAfterTheRun) {
@@ -206,6 +271,52 @@ TEST_F(RunTest, IdentityCardPairEndsOnOneResult) {
     ASSERT_TRUE(w.WaitIdle());
     EXPECT_EQ(w.Page(), ResultPage);
     EXPECT_FALSE(w.frame().IsBusy());
+}
+
+namespace {
+
+// Width of text in the font the result box's own window draws with.
+int TextWidth(HWND box, const std::wstring& text) {
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    return size.cx;
+}
+
+HWND ResultBoxWindow(Window& w) {
+    auto* box = static_cast<toolkit::CRichEditUI*>(w.frame().Find(L"ocrText")->GetInterface(L"RichEdit"));
+    return box ? box->GetNativeWindow() : nullptr;
+}
+
+}  // namespace
+
+TEST_F(RunTest, BoxDrawnTablesAreShownInAFontWhereTheirGridsLineUp) {
+    Window w;
+    RunPictures(w, {WritePicture(L"table.png", "┌──┬─┐\n│甲乙│AB│\n└──┴─┘")});
+    ASSERT_EQ(w.Page(), ResultPage);
+    HWND box = ResultBoxWindow(w);
+    ASSERT_NE(box, nullptr);
+    // A box character and an ideograph are each two Latin letters wide.
+    const int two = TextWidth(box, L"AB");
+    EXPECT_GT(two, 0);
+    EXPECT_EQ(TextWidth(box, L"─"), two);
+    EXPECT_EQ(TextWidth(box, L"甲"), two);
+    EXPECT_EQ(TextWidth(box, L"┌──┬─┐"), TextWidth(box, L"│甲乙│AB│"));
+    w.SaveShot(L"page4-result-table");
+
+    // Text without a table keeps the page's own font.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    w.frame().AddImage(WritePicture(L"plain.png", "plain text"));
+    w.frame().RefreshIntakePage();
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    ASSERT_EQ(w.Page(), ResultPage);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)),
+              w.frame().PaintManager().GetFont(
+                  static_cast<toolkit::CRichEditUI*>(w.frame().Find(L"ocrText")->GetInterface(L"RichEdit"))->GetFont()));
 }
 
 TEST_F(RunTest, CopyPutsTheResultOnTheClipboard) {
@@ -493,8 +604,10 @@ TEST_F(RunTest, MergedBatchKeepsWhatCameBeforeAFailingPicture) {
     RunPictures(w, {WritePicture(L"m1.png", "one"), WritePicture(L"m2.png", "two"),
                     WritePicture(L"bad.png", kNotAPicture), WritePicture(L"m4.png", "four")});
     EXPECT_EQ(w.Page(), ResultPage);
-    EXPECT_EQ(w.Text(L"ocrText"), L"one\r\n\r\ntwo\r\n\r\n");
-    EXPECT_EQ(w.frame().lastResultText, L"one\r\n\r\ntwo\r\n\r\n");
+    const std::wstring merged = L"【m1.png】\r\none\r\n\r\n【m2.png】\r\ntwo\r\n\r\n";
+    EXPECT_EQ(w.Text(L"ocrText"), merged);
+    EXPECT_EQ(w.frame().lastResultText, merged);
+    EXPECT_EQ(ReadFileBytes(out + L"\\识别结果\\合并结果.txt"), Utf16File(merged));
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[0].key, L"AIPError216201");
     EXPECT_EQ(Messages()[1].key, L"MergeStopped");
@@ -617,6 +730,33 @@ TEST_F(LocalRunTest, PicturesNamedOutsideCodePage936RunLocallyAndInTheCloud) {
         // Locally nothing went to the service; in the cloud each picture did.
         EXPECT_EQ(service_double::Requests().size(), c.local ? 0u : 6u);
     }
+}
+
+TEST_F(LocalRunTest, FirstRunWithoutNetworkReadsLocallyAndSaysSoOnce) {
+    // As installed, with the high-precision default, but the service's
+    // host cannot be reached.
+    UseFakeRecognizer(L"read here");
+    Settings().useHighQuality = 1;
+    CloudSettings().host = "127.0.0.1:9";
+    Window w;
+    RunPictures(w, {WritePng(L"first.png", 60, 64)});
+    EXPECT_EQ(w.Page(), ResultPage);
+    EXPECT_NE(w.Text(L"ocrText").find(L"read here"), std::wstring::npos) << w.Text(L"ocrText");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].key, L"ReadLocallyOffline");
+    EXPECT_EQ(Messages()[0].text, L"无法连接识别服务，已使用本地识别。");
+    EXPECT_EQ(Messages()[0].style, 64u);
+
+    // A batch says so once, not with every picture.
+    ASSERT_TRUE(w.Click(L"BackResultOK"));
+    for (const wchar_t* name : {L"b1.png", L"b2.png", L"b3.png"}) w.frame().AddImage(WritePng(name, 60, 64));
+    w.frame().RefreshIntakePage();
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_EQ(w.Page(), BatchPage);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1].key, L"ReadLocallyOffline");
+    EXPECT_NE(ReadUtf16(w.frame().outputFolder + L"\\b3.png.txt").find(L"read here"), std::wstring::npos);
 }
 
 TEST_F(LocalRunTest, ClosingDuringALocalRecognitionEndsTheRecognizerAtOnce) {

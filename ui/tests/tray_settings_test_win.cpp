@@ -148,6 +148,31 @@ TEST_F(TraySettingsTest, TrayIconIsAddedAgainWhenTheTaskbarComesBack) {
 }
 
 TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
+    // An installer recorded another version for the machine (an older
+    // install, another copy): About names this program's own.
+    HKEY product = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\KovaOCR", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                              &product, nullptr),
+              ERROR_SUCCESS);
+    wchar_t earlier[64] = {};
+    DWORD earlierSize = sizeof earlier - sizeof(wchar_t);
+    const bool hadVersion =
+        RegQueryValueExW(product, L"Version", nullptr, nullptr, reinterpret_cast<BYTE*>(earlier), &earlierSize) ==
+        ERROR_SUCCESS;
+    const wchar_t recorded[] = L"0.9.1.0";
+    ASSERT_EQ(RegSetValueExW(product, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorded), sizeof recorded),
+              ERROR_SUCCESS);
+    struct Restore {
+        HKEY key;
+        bool had;
+        const wchar_t* value;
+        ~Restore() {
+            if (had) RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                    DWORD((wcslen(value) + 1) * sizeof(wchar_t)));
+            else RegDeleteValueW(key, L"Version");
+            RegCloseKey(key);
+        }
+    } restore{product, hadVersion, earlier};
     Window w;
     std::wstring site, version;
     auto shown = WhenDialogAppears([&](CSmallDialog& d) {
@@ -161,8 +186,8 @@ TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
     ASSERT_TRUE(*shown);
     ASSERT_EQ(ShellCalls().size(), 1u);
     EXPECT_EQ(ShellCalls()[0].file, site);
-    // Nothing installed here: the version the program was built as.
     EXPECT_EQ(version, KOVA_PROGRAM_VERSION);
+    EXPECT_FALSE(version.empty());
 }
 
 TEST_F(TraySettingsTest, AboutOpensTheThirdPartyNoticesBesideTheProgram) {

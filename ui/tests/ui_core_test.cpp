@@ -321,3 +321,11 @@ TEST(SettingsValues, HotKeyAndImageSizes) {
     EXPECT_EQ(MaxImageSizeForComboIndex(-1), 0);
     EXPECT_EQ(MaxImageSizeForComboIndex(3), 0);
 }
+
+TEST(TextFormat, BoxDrawnTablesAreToldFromOtherText) {
+    EXPECT_TRUE(HasBoxDrawnTable(L"before\r\n┌──┬──┐\r\n│甲│乙│\r\n└──┴──┘\r\n"));
+    EXPECT_TRUE(HasBoxDrawnTable(L"│AB│CD│"));
+    EXPECT_FALSE(HasBoxDrawnTable(L"plain text\r\n第二行"));
+    EXPECT_FALSE(HasBoxDrawnTable(L"one ─ dash\r\nanother ─ line"));  // one per line is no grid
+    EXPECT_FALSE(HasBoxDrawnTable(L""));
+}

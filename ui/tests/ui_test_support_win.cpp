@@ -42,6 +42,8 @@ const texttable::Records kTexts = {
     {"OCRScan", "正在识别第 %d/%d 张：%s"},
     {"AddScreenCut", "正在识别截图…"},
     {"OutFolderName", "识别结果"},
+    {"MergedFileName", "合并结果"},
+    {"MergedPictureLabel", "【%s】"},
     {"SizeBytes", "%d 字节"},
     {"AddPic1", "已添加图片：%s"},
     {"AddPicM", "已添加 %d 张图片"},
@@ -73,6 +75,9 @@ const texttable::Records kMessages = {
     {"FolderNotAllSearched", "只查看了 %d 层子文件夹。"},
     {"PasteNoPicture", "剪贴板中没有图片。"},
     {"PasteSaveFailed", "图片无法保存到 %s。"},
+    {"ReadLocallyOffline", "无法连接识别服务，已使用本地识别。"},
+    {"ReadLocallyNoAccount", "此版本没有配置识别服务的账号，无法使用高精度识别，已使用本地识别。"},
+    {"DropNotPictures", "以下文件不是能识别的图片（只支持PNG、JPG、JPEG、BMP格式），没有添加：\n%s"},
 };
 
 void WriteTextTable(const std::wstring& file) {

@@ -14,6 +14,13 @@
 std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& sourcePath);
 std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& sourcePath, int limit);
 
+// When the picture in `bytes` is not seen as it is stored (its orientation
+// tag turns it, or it has transparency), replaces them with the picture as a
+// person sees it, upright and on the background its ink stands out from: a
+// JPEG for a JPEG, else a PNG. True when it replaced them; the bytes are
+// left as they are when they are seen as stored or cannot be read.
+bool UprightForUpload(std::string& bytes);
+
 // Temporary folder + "kovaOCR\compress\"; empty when there is no temporary folder.
 std::wstring CompressFolder();
 

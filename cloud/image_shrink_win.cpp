@@ -2,11 +2,13 @@
 
 #include <shlobj.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <memory>
 
 #include "app/app_settings.h"
 #include "gdiplus_support.h"
+#include "local/picture_upright_win.h"
 #include "md5.h"
 #include "shrink_size.h"
 #include "text_encoding.h"
@@ -69,6 +71,9 @@ std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& s
     std::unique_ptr<Gdiplus::Bitmap> copy = ScaledCopy(picture, *size);
     CLSID png;
     if (!copy || !FindPictureEncoder(L"image/png", png)) return {};
+    // The copy keeps no orientation tag: it is turned upright itself.
+    if (!kova::local::Turn(*copy, kova::local::UprightTurnOf(picture, kova::local::StoredOrientation(sourcePath))))
+        return {};
     Gdiplus::EncoderParameters params;
     ULONG quality = 80;
     params.Count = 1;
@@ -78,6 +83,44 @@ std::wstring ShrinkImageForUpload(Gdiplus::Image& picture, const std::wstring& s
     params.Parameter[0].Value = &quality;
     if (copy->Save(target.c_str(), &png, &params) != Gdiplus::Ok) return {};
     return target;
+}
+
+bool UprightForUpload(std::string& bytes) {
+    GdiplusSession gdiplus;  // first in, last out
+    if (!gdiplus.ok()) return false;
+    IStream* in = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size()));
+    if (!in) return false;
+    bool replaced = false;
+    {
+        Gdiplus::Bitmap picture(in);
+        GUID format{};
+        CLSID encoder;
+        std::unique_ptr<Gdiplus::Bitmap> seen;
+        IStream* out = nullptr;
+        const unsigned storedTag = kova::local::StoredOrientation(bytes);
+        if (picture.GetLastStatus() == Gdiplus::Ok && !kova::local::SeenAsStored(picture, storedTag) &&
+            (seen = kova::local::SeenCopy(picture, storedTag)) && picture.GetRawFormat(&format) == Gdiplus::Ok &&
+            FindPictureEncoder(format == Gdiplus::ImageFormatJPEG ? L"image/jpeg" : L"image/png", encoder) &&
+            SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &out))) {
+            ULONG quality = 90;  // a photo stays a photo of about its size
+            Gdiplus::EncoderParameters params;
+            params.Count = 1;
+            params.Parameter[0] = {Gdiplus::EncoderQuality, 1, Gdiplus::EncoderParameterValueTypeLong, &quality};
+            HGLOBAL memory = nullptr;
+            STATSTG stat{};
+            if (seen->Save(out, &encoder, format == Gdiplus::ImageFormatJPEG ? &params : nullptr) == Gdiplus::Ok &&
+                SUCCEEDED(GetHGlobalFromStream(out, &memory)) && SUCCEEDED(out->Stat(&stat, STATFLAG_NONAME))) {
+                if (const void* data = GlobalLock(memory)) {
+                    bytes.assign(static_cast<const char*>(data), size_t(stat.cbSize.QuadPart));
+                    GlobalUnlock(memory);
+                    replaced = true;
+                }
+            }
+        }
+        if (out) out->Release();
+    }
+    in->Release();
+    return replaced;
 }
 
 void RemoveCompressFolder() {

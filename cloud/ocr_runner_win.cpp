@@ -7,6 +7,7 @@
 #include "app/message_box.h"
 #include "app/text_table.h"
 #include "cloud_settings.h"
+#include "image_shrink.h"
 #include "ocr_service_client.h"
 #include "response_parser.h"
 #include "service_documents.h"
@@ -319,6 +320,9 @@ std::unique_ptr<OcrResult> OcrRunner::RecognizeImage(std::wstring path, OcrReque
         errorKey = L"ImageSizeIsZero";
         return nullptr;
     }
+    // The service reads the picture as a person sees it, as the local road does.
+    if (file == PictureFile::Read && UprightForUpload(picture) && !PictureFitsUpload(picture.size()))
+        file = PictureFile::TooLarge;
     const char* endpoint = EndpointPath(type);
     if (!endpoint) {
         WriteLog(L"No endpoint for request type %d", static_cast<int>(type));

@@ -55,6 +55,9 @@ public:
     // After a RecognizeLocally: the recognizer's best engine could not load,
     // so its other engines read.
     virtual bool neuralUnavailable() const = 0;
+    // A picture is about to come (the user drops one, opens the capture):
+    // the recognizer may start and load its models meanwhile. Returns at once.
+    virtual void StartAhead() {}
 };
 
 // Makes the local reader for one picture; empty where there is none.

@@ -10,6 +10,7 @@
 
 #include "local/local_reader.h"
 #include "local/recognizer_process_win.h"
+#include "recognizer/program/result_message.h"
 #include "result_document.h"
 
 class LocalRecognizerBridge : public LocalReader {
@@ -38,6 +39,8 @@ public:
     // After a RecognizeLocally: the recognizer's neural engine is installed
     // but its runtime or models did not load, so its other engines read.
     bool neuralUnavailable() const override { return neuralUnavailable_; }
+    // Starts the kept recognizer (kept_recognizer_win.h) unless it runs.
+    void StartAhead() override;
 
     // The grey picture handed to the recognizer for a picture that needs no
     // bands, written to a folder whose path the recognizer can take; empty
@@ -60,7 +63,11 @@ private:
     // is set, they are read once more in pieces of at most half as many
     // rows; rows that fail then are unread. False only when cancelled.
     bool ReadRows(const Picture& picture, int top, int bottom, bool retry, Reading& reading);
+    // One band with the kept recognizer (kept_recognizer_win.h), or with a
+    // recognizer of its own while another call uses that one.
     bool RunOnBand(const std::wstring& picture, bool traditional, std::string& block);
+    bool RunOnce(const std::wstring& picture, const std::string& ansiPicture, bool traditional, std::string& block);
+    void TakeMessage(kova::recognizer::ResultMessage&& message, std::string& block);
     // The lines block of the band just read ("" when there was none).
     std::string bandLines_;
     std::vector<kova::output::LineBox> lineBoxes_;

@@ -7,13 +7,17 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <optional>
 
 #include "app/app_settings.h"
 #include "app/diagnostics.h"
 #include "app/text_table.h"
 #include "gdiplus_support.h"
 #include "local/picture_bands.h"
+#include "local/kept_recognizer_win.h"
 #include "local/picture_frame.h"
+#include "local/picture_upright.h"
+#include "local/picture_upright_win.h"
 #include "local/result_pipe_win.h"
 #include "line_block.h"
 #include "recognizer/program/recognizer_protocol.h"
@@ -141,13 +145,16 @@ std::unique_ptr<Gdiplus::Bitmap> NewGreyBitmap(UINT width, UINT height) {
 
 // Grey copy of a picture: each pixel 0.299·R + 0.587·G + 0.114·B, truncated,
 // computed exactly (in floating point, greys such as (1, 1, 1) came out one
-// darker). 24- and 32-bit pictures are read where they are; any other format
-// through a 24-bit copy. Null when it cannot be made.
+// darker). A picture with transparency is laid on the background its ink
+// stands out from. 24- and 32-bit pictures are read where they are; any
+// other format through a 24-bit copy (a 32-bit one when it has
+// transparency). Null when it cannot be made.
 std::unique_ptr<Gdiplus::Bitmap> GreyCopy(Gdiplus::Bitmap& picture) {
     const UINT width = picture.GetWidth(), height = picture.GetHeight();
+    const std::optional<uint8_t> background = kova::local::TransparencyBackground(picture);
     const Gdiplus::PixelFormat own = picture.GetPixelFormat();
     const bool inPlace = own == PixelFormat24bppRGB || own == PixelFormat32bppRGB || own == PixelFormat32bppARGB;
-    const Gdiplus::PixelFormat readAs = inPlace ? own : PixelFormat24bppRGB;
+    const Gdiplus::PixelFormat readAs = background ? PixelFormat32bppARGB : inPlace ? own : PixelFormat24bppRGB;
     const UINT step = readAs == PixelFormat24bppRGB ? 3 : 4;  // bytes B, G, R (, A) per pixel
     std::unique_ptr<Gdiplus::Bitmap> grey = NewGreyBitmap(width, height);
     if (!grey) return nullptr;
@@ -161,8 +168,11 @@ std::unique_ptr<Gdiplus::Bitmap> GreyCopy(Gdiplus::Bitmap& picture) {
     for (UINT y = 0; y < height; ++y) {
         const BYTE* in = static_cast<const BYTE*>(source.Scan0) + INT_PTR(y) * source.Stride;
         BYTE* out = static_cast<BYTE*>(target.Scan0) + INT_PTR(y) * target.Stride;
-        for (UINT x = 0; x < width; ++x, in += step)
-            out[x] = static_cast<BYTE>((299u * in[2] + 587u * in[1] + 114u * in[0]) / 1000u);
+        if (background)
+            for (UINT x = 0; x < width; ++x, in += step)
+                out[x] = kova::local::GreyOnBackground(in[0], in[1], in[2], in[3], *background);
+        else
+            for (UINT x = 0; x < width; ++x, in += step) out[x] = kova::local::Grey(in[2], in[1], in[0]);
     }
     grey->UnlockBits(&target);
     picture.UnlockBits(&source);
@@ -202,13 +212,20 @@ public:
     bool Open(const std::wstring& imagePath, LocalFailure& failure, Unreadable& unreadable) {
         failure = LocalFailure::NotConverted;
         if (!gdiplus_.ok() || !FindPictureEncoder(L"image/bmp", bmp_)) return false;
-        Gdiplus::Bitmap source(imagePath.c_str());
-        width_ = static_cast<INT>(source.GetWidth()), height_ = static_cast<INT>(source.GetHeight());
-        if (source.GetLastStatus() != Gdiplus::Ok || width_ <= 0 || height_ <= 0) {
+        Gdiplus::Bitmap file(imagePath.c_str());
+        if (file.GetLastStatus() != Gdiplus::Ok || file.GetWidth() == 0 || file.GetHeight() == 0) {
             failure = LocalFailure::PictureUnreadable;
-            unreadable = WhyUnreadable(imagePath, source.GetLastStatus());
+            unreadable = WhyUnreadable(imagePath, file.GetLastStatus());
             return false;
         }
+        // Upright by its orientation tag, so that the lines' boxes are in
+        // the pixels a person sees.
+        std::unique_ptr<Gdiplus::Bitmap> turnedCopy;
+        Gdiplus::Bitmap* upright =
+            kova::local::TurnUpright(file, turnedCopy, kova::local::StoredOrientation(imagePath));
+        if (!upright) return false;
+        Gdiplus::Bitmap& source = *upright;
+        width_ = static_cast<INT>(source.GetWidth()), height_ = static_cast<INT>(source.GetHeight());
         grey_ = GreyCopy(source);
         if (!grey_) {
             colour_.reset(source.Clone(0, 0, width_, height_, PixelFormat24bppRGB));
@@ -310,6 +327,11 @@ struct LocalRecognizerBridge::Reading {
 bool LocalRecognizerBridge::IsRecognizerInstalled() const {
     DWORD attributes = GetFileAttributesW(RecognizerPath().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void LocalRecognizerBridge::StartAhead() {
+    if (IsRecognizerInstalled())
+        KeptRecognizer::Shared().StartAhead({RecognizerPath(), RecognizerFolder(), TraditionalChineseUi()});
 }
 
 std::wstring LocalRecognizerBridge::PrepareRecognitionPicture(const std::wstring& imagePath) {
@@ -425,11 +447,38 @@ bool LocalRecognizerBridge::ReadRows(const Picture& picture, int top, int bottom
 }
 
 bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditional, std::string& block) {
+    bandLines_.clear();
     std::string ansiPicture;
     if (!ToAnsi(picture, ansiPicture)) {
         failure_ = LocalFailure::NoAnsiFolder;
         return false;
     }
+    kova::recognizer::ResultMessage message;
+    const RecognizerProgram program{RecognizerPath(), RecognizerFolder(), traditional};
+    switch (KeptRecognizer::Shared().Read(program, ansiPicture, wait_, cancel_, message)) {
+    case KeptReading::Read:
+        TakeMessage(std::move(message), block);
+        return true;
+    case KeptReading::Cancelled:
+        failure_ = LocalFailure::Cancelled;
+        return false;
+    case KeptReading::Overran:
+        failure_ = LocalFailure::Overran;
+        return false;
+    case KeptReading::Ended:
+        failure_ = LocalFailure::NoText;
+        return false;
+    case KeptReading::NotStarted:
+        failure_ = LocalFailure::NotStarted;
+        return false;
+    case KeptReading::Busy:
+        break;  // another call is reading with it: this one starts a recognizer of its own
+    }
+    return RunOnce(picture, ansiPicture, traditional, block);
+}
+
+bool LocalRecognizerBridge::RunOnce(const std::wstring& picture, const std::string& ansiPicture, bool traditional,
+                                    std::string& block) {
     ResultPipe pipe;
     if (!pipe.ok()) {
         failure_ = LocalFailure::NotStarted;
@@ -439,7 +488,7 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
     if (traditional) command += L" /tw";
     command += L" " + pipe.CommandLineSwitch();
     RecognizerProcess recognizer;
-    if (!recognizer.Start(command, RecognizerFolder(), pipe.writeEnd())) {
+    if (!recognizer.Start(command, RecognizerFolder(), {pipe.writeEnd()})) {
         failure_ = LocalFailure::NotStarted;
         return false;
     }
@@ -462,17 +511,20 @@ bool LocalRecognizerBridge::RunOnBand(const std::wstring& picture, bool traditio
     // to name the picture it was given.
     std::string bytes;
     kova::recognizer::ResultMessage message;
-    bandLines_.clear();
     if (!pipe.Finish(bytes) || !kova::recognizer::DecodeResultMessage(bytes, message) ||
         message.picture != ansiPicture) {
         failure_ = LocalFailure::NoText;
         return false;
     }
+    TakeMessage(std::move(message), block);
+    return true;
+}
+
+void LocalRecognizerBridge::TakeMessage(kova::recognizer::ResultMessage&& message, std::string& block) {
     block = std::move(message.text);
     block.resize(strnlen(block.data(), block.size()));  // the text ends at a NUL, as on the clipboard
     bandLines_ = std::move(message.lines);
     neuralUnavailable_ = neuralUnavailable_ || (message.flags & kova::recognizer::kResultNeuralUnavailable) != 0;
-    return true;
 }
 
 std::wstring LocalRecognizerBridge::DecodeResultBlock(const std::string& block, unsigned codePage) {

@@ -32,20 +32,20 @@ RecognizerProcess::~RecognizerProcess() {
     if (job_) CloseHandle(job_);
 }
 
-bool RecognizerProcess::Start(std::wstring commandLine, const std::wstring& folder, HANDLE inherit) {
+bool RecognizerProcess::Start(std::wstring commandLine, const std::wstring& folder, std::vector<HANDLE> inherit) {
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
-    // Exactly the one handle is inherited, not whatever else is inheritable.
+    // Exactly these handles are inherited, not whatever else is inheritable.
     std::vector<char> attributes;
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     attributes.resize(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    const bool inherits = inherit && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
-                          UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherit,
-                                                    sizeof inherit, nullptr, nullptr);
+    const bool inherits = !inherit.empty() && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+                          UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(),
+                                                    inherit.size() * sizeof(HANDLE), nullptr, nullptr);
     if (inherits) startup.lpAttributeList = list;
-    if (inherit && !inherits) {
+    if (!inherit.empty() && !inherits) {
         TraceErrorCode(-1);
         return false;
     }
@@ -84,14 +84,21 @@ ULONGLONG RecognizerProcess::ProcessorTime() const {
     return value(kernel) + value(user);
 }
 
-RecognizerEnd RecognizerProcess::Wait(const RecognizerWait& limits, const std::atomic<bool>* cancel) {
+bool RecognizerProcess::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+RecognizerEnd RecognizerProcess::Wait(const RecognizerWait& limits, const std::atomic<bool>* cancel, HANDLE answered) {
     const ULONGLONG start = GetTickCount64();
     ULONGLONG lastSign = start;
     LONG progress = Progress();
     ULONGLONG cpu = ProcessorTime();
+    const HANDLE signals[] = {answered, process_};
     for (;;) {
         if (cancel && *cancel) return RecognizerEnd::Cancelled;
-        if (WaitForSingleObject(process_, kLookEveryMs) != WAIT_TIMEOUT) return RecognizerEnd::Finished;
+        // An answer counts before the end of a recognizer that answered and ended.
+        const DWORD signalled = answered ? WaitForMultipleObjects(2, signals, FALSE, kLookEveryMs)
+                                         : WaitForSingleObject(process_, kLookEveryMs);
+        if (answered && signalled == WAIT_OBJECT_0) return RecognizerEnd::Answered;
+        if (signalled != WAIT_TIMEOUT) return RecognizerEnd::Finished;
         const ULONGLONG now = GetTickCount64();
         const LONG newProgress = Progress();
         const ULONGLONG newCpu = ProcessorTime();
@@ -107,6 +114,10 @@ void RecognizerProcess::End() {
     TerminateProcess(process_, 1);
     // Gone, with its clipboard writes behind it, before anything is read.
     if (WaitForSingleObject(process_, kEndWaitMs) != WAIT_OBJECT_0) DebugTrace(L"Recognizer did not end\n");
+}
+
+bool RecognizerProcess::EndsWithin(DWORD ms) const {
+    return !process_ || WaitForSingleObject(process_, ms) == WAIT_OBJECT_0;
 }
 
 DWORD RecognizerProcess::ExitCode() const {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 // How long a recognizer may run: in all, and without any sign of work (its
 // progress counter and its processor time both standing still).
@@ -14,7 +15,7 @@ struct RecognizerWait {
     DWORD quietMs = 15000;
 };
 
-enum class RecognizerEnd { Finished, Overran, Stalled, Cancelled };
+enum class RecognizerEnd { Finished, Answered, Overran, Stalled, Cancelled };
 
 class RecognizerProcess {
 public:
@@ -26,14 +27,19 @@ public:
     // False when the program could not be started (the reason is traced).
     // It runs in folder (its own), never in the caller's current folder,
     // which the open dialog may have moved to a picture's folder. inherit:
-    // the one handle it inherits (the write end of its result pipe), if any.
-    bool Start(std::wstring commandLine, const std::wstring& folder, HANDLE inherit = nullptr);
-    // Waits until the recognizer ends, overruns the total limit, stops
-    // showing progress for longer than the quiet limit or *cancel is set
-    // (looked at every 100 ms). The recognizer is left running: End it.
-    RecognizerEnd Wait(const RecognizerWait& limits, const std::atomic<bool>* cancel = nullptr);
+    // the handles it inherits (its pipes' ends), and no others.
+    bool Start(std::wstring commandLine, const std::wstring& folder, std::vector<HANDLE> inherit = {});
+    // Waits until the recognizer ends, `answered` (an event, if given) is
+    // set, the recognizer overruns the total limit or stops showing progress
+    // for longer than the quiet limit, or *cancel is set (looked at every
+    // 100 ms). The recognizer is left running: End it.
+    RecognizerEnd Wait(const RecognizerWait& limits, const std::atomic<bool>* cancel = nullptr,
+                       HANDLE answered = nullptr);
+    bool Running() const;
     // Ends the recognizer and returns once it is gone.
     void End();
+    // True when the recognizer has ended within `ms`.
+    bool EndsWithin(DWORD ms) const;
     DWORD ExitCode() const;
 
 private:

@@ -58,15 +58,19 @@ void ResultPipe::StartReading() {
     }
 }
 
-std::wstring ResultPipe::CommandLineSwitch() const {
-    const std::string prefix = kova::recognizer::kResultChannelSwitch;
-    unsigned long long value = reinterpret_cast<uintptr_t>(writeEnd_);
+std::wstring HandleArgument(const char* name, HANDLE handle) {
+    const std::string prefix = name;
+    unsigned long long value = reinterpret_cast<uintptr_t>(handle);
     std::wstring digits;
     do {
         digits.insert(digits.begin(), L"0123456789abcdef"[value % 16]);
         value /= 16;
     } while (value);
     return std::wstring(prefix.begin(), prefix.end()) + digits;
+}
+
+std::wstring ResultPipe::CommandLineSwitch() const {
+    return HandleArgument(kova::recognizer::kResultChannelSwitch, writeEnd_);
 }
 
 bool ResultPipe::Finish(std::string& bytes, DWORD waitMs) {

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+// `name` followed by the handle's value in hexadecimal, the way the
+// recognizer finds an inherited handle on its command line ("/result:1a4").
+std::wstring HandleArgument(const char* name, HANDLE handle);
+
 class ResultPipe {
 public:
     ResultPipe();   // ok() tells whether the pipe exists

@@ -46,7 +46,13 @@ public:
 
     bool IsBusy() const { return animationTimer != 0; }
     int CurrentPage() const;
+    // Shows a page; the intake page starts the local recognizer ahead.
     void ShowPage(int page);
+    // A picture is about to come (the intake page, the capture overlay): in
+    // local mode the recognizer starts and loads its models meanwhile.
+    void StartLocalReaderAhead();
+    // Opens the capture overlay (the recognizer starts meanwhile).
+    void StartCapture();
 
     // ---- intake ----
     void AddImage(const std::wstring& path);

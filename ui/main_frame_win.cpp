@@ -220,8 +220,7 @@ void CMainFrame::OnClick(TNotifyUI& msg) {
         ShowMenu(L"main_menu.xml", &at);
     } else if (name == L"Screenshot-OCR") {
         mode = ScreenshotOcr;
-        if (Plugins().capture.start) Plugins().capture.start(hwnd_);
-        else ShowNotInThisBuild(hwnd_);
+        StartCapture();
     } else if (name == L"Licensen-OCR") {
         ShowPage(CardPage);
         mode = CardPageOcr;
@@ -296,6 +295,18 @@ int CMainFrame::CurrentPage() const {
 void CMainFrame::ShowPage(int page) {
     if (auto* tab = static_cast<CTabLayoutUI*>(Find(L"tabMain") ? Find(L"tabMain")->GetInterface(L"TabLayout") : nullptr))
         tab->SelectItem(page);
+    if (page == IntakePage) StartLocalReaderAhead();
+}
+
+void CMainFrame::StartLocalReaderAhead() {
+    if (Settings().useHighQuality != 0 || !Plugins().localReader) return;
+    if (std::unique_ptr<LocalReader> reader = Plugins().localReader()) reader->StartAhead();
+}
+
+void CMainFrame::StartCapture() {
+    StartLocalReaderAhead();
+    if (Plugins().capture.start) Plugins().capture.start(hwnd_);
+    else ShowNotInThisBuild(hwnd_);
 }
 
 void CMainFrame::SetUpIntakePage() {

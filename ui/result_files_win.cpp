@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/diagnostics.h"
+#include "gdiplus_support.h"
+#include "local/picture_upright_win.h"
 #include "output_folder.h"
 #include "output_format.h"
 #include "pdf_writer.h"
@@ -121,36 +123,29 @@ bool JpegEncoder(CLSID& clsid) {
     return false;
 }
 
-// Any picture GDI+ reads, as a JPEG of quality 85 in memory.
-bool EncodeAsJpeg(const std::wstring& path, kova::output::PagePicture& picture) {
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+// A picture as a JPEG of quality 85 in memory.
+bool EncodeAsJpeg(Gdiplus::Bitmap& bitmap, kova::output::PagePicture& picture) {
     bool ok = false;
-    {
-        Gdiplus::Bitmap bitmap(path.c_str());
-        CLSID clsid;
-        IStream* stream = nullptr;
-        if (bitmap.GetLastStatus() == Gdiplus::Ok && JpegEncoder(clsid) &&
-            SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
-            ULONG quality = 85;
-            Gdiplus::EncoderParameters parameters;
-            parameters.Count = 1;
-            parameters.Parameter[0] = {Gdiplus::EncoderQuality, 1, Gdiplus::EncoderParameterValueTypeLong, &quality};
-            HGLOBAL memory = nullptr;
-            if (bitmap.Save(stream, &clsid, &parameters) == Gdiplus::Ok && SUCCEEDED(GetHGlobalFromStream(stream, &memory))) {
-                STATSTG stat = {};
-                const void* data = GlobalLock(memory);
-                if (data && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
-                    picture.jpeg.assign(static_cast<const char*>(data), size_t(stat.cbSize.QuadPart));
-                    ok = true;
-                }
-                if (data) GlobalUnlock(memory);
+    CLSID clsid;
+    IStream* stream = nullptr;
+    if (bitmap.GetLastStatus() == Gdiplus::Ok && JpegEncoder(clsid) &&
+        SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
+        ULONG quality = 85;
+        Gdiplus::EncoderParameters parameters;
+        parameters.Count = 1;
+        parameters.Parameter[0] = {Gdiplus::EncoderQuality, 1, Gdiplus::EncoderParameterValueTypeLong, &quality};
+        HGLOBAL memory = nullptr;
+        if (bitmap.Save(stream, &clsid, &parameters) == Gdiplus::Ok && SUCCEEDED(GetHGlobalFromStream(stream, &memory))) {
+            STATSTG stat = {};
+            const void* data = GlobalLock(memory);
+            if (data && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
+                picture.jpeg.assign(static_cast<const char*>(data), size_t(stat.cbSize.QuadPart));
+                ok = true;
             }
-            stream->Release();
+            if (data) GlobalUnlock(memory);
         }
+        stream->Release();
     }
-    Gdiplus::GdiplusShutdown(token);
     return ok;
 }
 
@@ -158,16 +153,24 @@ bool EncodeAsJpeg(const std::wstring& path, kova::output::PagePicture& picture) 
 
 bool LoadPagePicture(const std::wstring& picturePath, kova::output::PagePicture& picture) {
     picture = {};
+    GdiplusSession gdiplus;  // first in, last out
+    Gdiplus::Bitmap file(picturePath.c_str());
+    // The page shows the picture as a person sees it and as the recognizer
+    // read it (upright, transparency on its background): the lines' boxes
+    // are in its pixels.
+    const unsigned storedTag = kova::local::StoredOrientation(picturePath);
+    const bool asStored = file.GetLastStatus() != Gdiplus::Ok || kova::local::SeenAsStored(file, storedTag);
     kova::output::JpegInfo info;
     // A JPEG goes in as it is (DCTDecode takes it), unless its colours are
     // CMYK, which viewers disagree about.
-    if (ReadWholeFile(picturePath, picture.jpeg) && kova::output::ReadJpegInfo(picture.jpeg, info) &&
+    if (asStored && ReadWholeFile(picturePath, picture.jpeg) && kova::output::ReadJpegInfo(picture.jpeg, info) &&
         info.components != 4) {
         picture.width = info.width, picture.height = info.height;
         return true;
     }
     picture.jpeg.clear();
-    if (!EncodeAsJpeg(picturePath, picture) || !kova::output::ReadJpegInfo(picture.jpeg, info)) {
+    std::unique_ptr<Gdiplus::Bitmap> seen = asStored ? nullptr : kova::local::SeenCopy(file, storedTag);
+    if (!gdiplus.ok() || !EncodeAsJpeg(seen ? *seen : file, picture) || !kova::output::ReadJpegInfo(picture.jpeg, info)) {
         picture = {};
         WriteLog(L"Page picture could not be made: %ls", picturePath.c_str());
         return false;

@@ -64,8 +64,7 @@ void CMainFrame::OnHotkey() {
     if (IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
     SetForegroundWindow(hwnd_);
     mode = ScreenshotOcr;
-    if (capture.start) capture.start(hwnd_);
-    else ShowNotInThisBuild(hwnd_);
+    StartCapture();
 }
 
 void CMainFrame::OnScreenCutSaved() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "local/picture_upright_win.h"
 #include "page_view.h"
 
 #define NODE_API extern "C" __declspec(dllexport)
@@ -30,13 +31,17 @@ struct View {
 View* AsView(void* handle) { return static_cast<View*>(handle); }
 
 // Reads the picture into memory so that the file may be moved or deleted
-// while the page shows it.
+// while the page shows it; as a person sees it (upright by its orientation
+// tag, transparency on the background its ink stands out from), as the
+// recognizer read it and as the lines' boxes are given.
 std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
     if (path.empty() || !gdiplusToken) return nullptr;
     Gdiplus::Bitmap file(path.c_str());
     if (file.GetLastStatus() != Gdiplus::Ok) return nullptr;
     int w = int(file.GetWidth()), h = int(file.GetHeight());
     if (w <= 0 || h <= 0) return nullptr;
+    const unsigned storedTag = kova::local::StoredOrientation(path);
+    if (!kova::local::SeenAsStored(file, storedTag)) return kova::local::SeenCopy(file, storedTag);
     auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
     if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
     Gdiplus::Graphics g(copy.get());

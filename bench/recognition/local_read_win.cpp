@@ -6,13 +6,17 @@
 //       loaded machine
 //   kova-local-read.exe --measure --tw INSTALL_FOLDER PICTURE  the same for a Traditional
 //       Chinese interface (the recognizer gets "/tw")
-// Both print one line to stderr: the recognizer process's CPU and wall
+//   kova-local-read.exe --warm N INSTALL_FOLDER PICTURE  the bridge as it is, N calls on the
+//       same picture with the recognizer kept between them; the figure is the mean of the
+//       calls after the first (which starts it), and stderr first says all the calls took
+// Each prints one line to stderr: the recognizer process's CPU and wall
 // milliseconds (0 0 when the bridge ran as it is) and the wall milliseconds of
 // the whole bridge call: grey picture written, recognizer started, result read.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -85,15 +89,49 @@ bool MeasuredRun(LocalRecognizerBridge& bridge, const std::wstring& picture, boo
 
 }  // namespace
 
+void PrintUtf8(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(size_t(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), bytes, nullptr, nullptr);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+double NowMs() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// N calls on one picture with the kept recognizer; the mean of all but the first.
+bool WarmRuns(LocalRecognizerBridge& bridge, const std::wstring& picture, int calls, std::wstring& text,
+              double& meanMs) {
+    double later = 0;
+    for (int i = 0; i < calls; ++i) {
+        const double start = NowMs();
+        if (!bridge.RecognizeLocally(picture, text)) return false;
+        const double took = NowMs() - start;
+        std::fprintf(stderr, "call %d: %.0f ms\n", i + 1, took);
+        if (i > 0) later += took;
+    }
+    meanMs = calls > 1 ? later / (calls - 1) : 0;
+    return true;
+}
+
 int wmain(int argc, wchar_t** argv) {
     int at = 1;
-    bool measure = argc > at && std::wcscmp(argv[at], L"--measure") == 0;
+    int warmCalls = 0;
+    if (argc > at + 1 && std::wcscmp(argv[at], L"--warm") == 0) {
+        warmCalls = std::max(2, _wtoi(argv[at + 1]));
+        at += 2;
+    }
+    bool measure = !warmCalls && argc > at && std::wcscmp(argv[at], L"--measure") == 0;
     at += measure;
     // --tw (after --measure): read as a Traditional Chinese interface would.
     bool traditional = measure && argc > at && std::wcscmp(argv[at], L"--tw") == 0;
     at += traditional;
     if (argc < at + 2) {
-        std::fprintf(stderr, "usage: kova-local-read [--measure [--tw]] INSTALL_FOLDER PICTURE\n");
+        std::fprintf(stderr, "usage: kova-local-read [--warm N | --measure [--tw]] INSTALL_FOLDER PICTURE\n");
         return 2;
     }
     wchar_t temp[MAX_PATH] = {};
@@ -114,6 +152,14 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring text;
     if (!bridge.IsRecognizerInstalled()) return 1;
     double cpuMs = 0, recognizerMs = 0;
+    if (warmCalls) {
+        double meanMs = 0;
+        const bool ok = WarmRuns(bridge, argv[at + 1], warmCalls, text, meanMs);
+        std::fprintf(stderr, "0 0 %.0f\n", meanMs);
+        if (!ok) return 1;
+        PrintUtf8(text);
+        return 0;
+    }
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -123,9 +169,6 @@ int wmain(int argc, wchar_t** argv) {
     double bridgeMs = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
     std::fprintf(stderr, "%.0f %.0f %.0f\n", cpuMs, recognizerMs, bridgeMs);
     if (!ok) return 1;
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(size_t(bytes > 0 ? bytes : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), bytes, nullptr, nullptr);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    PrintUtf8(text);
     return 0;
 }

@@ -60,8 +60,8 @@ peak_kib() {
   KOVA_RECOGNIZER_TRACE="Z:${trace//\//\\}" "$repo/scripts/wine-run" "$reader" "$@" >/dev/null 2>&1 || true
   awk '$3 == "peak-memory" { print $5 }' "$trace" 2>/dev/null | tail -1
 }
-printf '| picture | size | CER kovaOCR | CER tesseract CLI | bridge call (s) | recognizer alone (s) | whole process (s) | time CLI (s) | recognizer peak memory (MiB) |\n'
-printf '|---|---|---|---|---|---|---|---|---|\n'
+printf '| picture | size | CER kovaOCR | CER tesseract CLI | bridge call (s) | bridge call, warm (s) | recognizer alone (s) | whole process (s) | time CLI (s) | recognizer peak memory (MiB) |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
 for truth in "$cache"/png/*.txt; do
   name=$(basename "$truth" .txt)
   # KOVA_BENCH_ONLY="screenshot page_a4" runs only those pictures.
@@ -79,13 +79,21 @@ for truth in "$cache"/png/*.txt; do
   timings=$(tail -1 "$cache/out/$name.kova.err" | tr -d '\r')
   recognizer_ms=$(echo "$timings" | awk 'NF == 3 && $2 > 0 { print $2 }')
   bridge_ms=$(echo "$timings" | awk 'NF == 3 { print $3 }')
+  # The bridge as the running application calls it with its recognizer kept:
+  # the mean of two calls after the one that starts it (not for tw_*: the
+  # bridge as it is reads with the interface's language).
+  warm_ms=
+  if [ -z "${KOVA_BENCH_NO_WARM:-}" ] && [[ $name != tw_* ]]; then
+    "$repo/scripts/wine-run" "$reader" --warm 3 "$bin" "Z:${picture//\//\\}" >/dev/null 2> "$cache/out/$name.warm.err" || true
+    warm_ms=$(tail -1 "$cache/out/$name.warm.err" | tr -d '\r' | awk 'NF == 3 { print $3 }')
+  fi
   start=$(now)
   OMP_THREAD_LIMIT=1 tesseract "$picture" - -l $languages > "$cache/out/$name.cli.txt" 2>/dev/null || true
   cli_time=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   kova_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.kova.txt" | cut -d' ' -f3)
   cli_cer=$(/usr/bin/python3 "$here/cer.py" "$truth" "$cache/out/$name.cli.txt" | cut -d' ' -f3)
   seconds() { [ -n "$1" ] && awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
-  printf '| %s | %s | %s | %s | %s | %s | %.2f | %.2f | %s |\n' "$name" "$size" "$kova_cer" "$cli_cer" \
-    "$(seconds "$bridge_ms")" "$(seconds "$recognizer_ms")" "$kova_time" "$cli_time" \
+  printf '| %s | %s | %s | %s | %s | %s | %s | %.2f | %.2f | %s |\n' "$name" "$size" "$kova_cer" "$cli_cer" \
+    "$(seconds "$bridge_ms")" "$(seconds "$warm_ms")" "$(seconds "$recognizer_ms")" "$kova_time" "$cli_time" \
     "$(awk -v k="$peak" 'BEGIN { if (k > 0) printf "%.0f", k / 1024 }')"
 done

@@ -117,3 +117,73 @@ TEST_F(ImageShrinkTest, LimitComesFromTheSettingAndTheFolderIsRemovedAtExit) {
     EXPECT_FALSE(testing_support::FileExists(CompressFolder()));
     EXPECT_TRUE(testing_support::FileExists(CompressFolder().substr(0, CompressFolder().size() - 9)));
 }
+
+namespace {
+
+std::wstring Fixture(const wchar_t* name) { return testing_support::ProgramFolder() + L"\\picture-fixtures\\" + name; }
+
+int GreyAt(Gdiplus::Bitmap& picture, int x, int y) {
+    Gdiplus::Color c;
+    picture.GetPixel(x, y, &c);
+    return (c.GetR() * 299 + c.GetG() * 587 + c.GetB() * 114) / 1000;
+}
+
+}  // namespace
+
+// The service reads a picture as a person sees it: one stored turned with
+// an orientation tag goes upright, one with transparency on the background
+// its ink stands out from; an upright opaque one goes as it is, byte for byte.
+TEST_F(ImageShrinkTest, UploadIsUprightAndOpaque) {
+    const std::wstring screenshot = testing_support::BinFolder() + L"\\..\\..\\..\\samples\\screenshot.png";
+    const struct {
+        std::wstring file;
+        bool replaced;
+        UINT width, height;
+        int cornerGrey;  // -1: not looked at
+    } cases[] = {
+        {screenshot, false, 640, 300, -1},
+        {Fixture(L"turned_6.tif"), true, 640, 300, -1},
+        {Fixture(L"turned_5.tif"), true, 640, 300, -1},
+        {Fixture(L"black_text.png"), true, 1240, 900, 255},
+        {Fixture(L"white_text.png"), true, 1240, 900, 0},
+        {Fixture(L"black_text.gif"), true, 1240, 900, 255},
+    };
+    Gdiplus::Bitmap upright(screenshot.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUTF8(c.file));
+        const std::string original = testing_support::ReadFileBytes(c.file);
+        std::string bytes = original;
+        ASSERT_EQ(UprightForUpload(bytes), c.replaced);
+        if (!c.replaced) {
+            EXPECT_TRUE(bytes == original);
+            continue;
+        }
+        EXPECT_EQ(bytes.substr(0, 8), kPngSignature);
+        const std::wstring sent = CompressFolder() + L"sent.png";
+        CreateDirectoryW(CompressFolder().substr(0, CompressFolder().size() - 1).c_str(), nullptr);
+        ASSERT_TRUE(testing_support::WriteFileBytes(sent, bytes));
+        Gdiplus::Bitmap picture(sent.c_str());
+        EXPECT_EQ(picture.GetWidth(), c.width);
+        EXPECT_EQ(picture.GetHeight(), c.height);
+        if (c.cornerGrey >= 0) {
+            EXPECT_EQ(GreyAt(picture, 3, 3), c.cornerGrey);
+        } else {
+            // Lossless: the screenshot's own pixels.
+            int differing = 0;
+            for (int y = 0; y < 300; y += 5)
+                for (int x = 0; x < 640; x += 5) differing += GreyAt(picture, x, y) != GreyAt(upright, x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+TEST_F(ImageShrinkTest, ShrunkCopyOfATurnedPictureIsUpright) {
+    Gdiplus::Bitmap turned(Fixture(L"turned_6.tif").c_str());
+    ASSERT_EQ(turned.GetWidth(), 300u);  // as stored
+    std::wstring copy = ShrinkImageForUpload(turned, L"F:\\photo.tif", 320);
+    ASSERT_FALSE(copy.empty());
+    Loaded l = Load(copy);
+    // The stored 300 x 640 shrinks to 105 x 224 and is turned.
+    EXPECT_EQ(l.width, 224u);
+    EXPECT_EQ(l.height, 105u);
+}

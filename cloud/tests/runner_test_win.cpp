@@ -10,6 +10,7 @@
 #include "cloud_settings.h"
 #include "fake_app.h"
 #include "form_encoding.h"
+#include "local/kept_recognizer_win.h"
 #include "local/local_recognizer_bridge.h"
 #include "ocr_runner.h"
 #include "response_parser.h"
@@ -111,6 +112,8 @@ protected:
         CloudSettings().hostCredentials = {"", "key", "secret"};
         runner.resultWindow = window.hwnd;
     }
+    // The next test's stand-in starts afresh, with its own mode and install.
+    void TearDown() override { EndKeptRecognizer(); }
 
     std::wstring Picture(const std::wstring& name, const std::string& bytes) {
         std::wstring path = profile.path(name);

@@ -40,6 +40,16 @@ std::string LibraryFolder() {
     return slash == std::wstring::npos ? std::string(".\\") : Utf8Path(file.substr(0, slash + 1));
 }
 
+// Threads of the runtime's own per run: [Neural] IntraOpThreads of the
+// recognizer's qn_ocr.ini beside this library (1 to 8; 1 when not set).
+int IntraOpThreads() {
+    const std::string ini = LibraryFolder() + "qn_ocr.ini";
+    const int n = MultiByteToWideChar(CP_UTF8, 0, ini.c_str(), int(ini.size()), nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, ini.c_str(), int(ini.size()), wide.data(), n);
+    return std::clamp(int(GetPrivateProfileIntW(L"Neural", L"IntraOpThreads", 1, wide.c_str())), 1, 8);
+}
+
 // One line in "%TEMP%\kovaOCR\recognizer.log", stamped like the application's log.
 void Log(const std::string& message) {
     wchar_t temp[MAX_PATH + 1] = {};
@@ -155,6 +165,7 @@ KOVA_EXPORT int KOVA_ENGINE_CALL RecogStart(RecognitionParams* params) {
     if (!g_failure.empty()) return 17;
     std::string folder = LibraryFolder();
     std::string reason;
+    g_reader.settings.intraOpThreads = IntraOpThreads();
     if (!g_reader.Begin(folder + "onnxruntime.dll", folder, reason)) {
         Unavailable(reason);
         return 17;

@@ -49,8 +49,9 @@ struct ReaderSettings {
     bool usePrepared = true;  // open the prepared models when they are there
     // Lines are read on this many threads at once (one session).
     int lineThreads = 2;
-    // Threads of the runtime's own per run (the detector's runs gain most).
-    int intraOpThreads = 2;
+    // Threads of the runtime's own per run. Two were slower on two cores
+    // under Wine, also with the recognizer kept (see the benchmark's log).
+    int intraOpThreads = 1;
     DetectorSettings detector;
 };
 

@@ -1,7 +1,9 @@
 // Stands in for the recognizer in the bridge tests. Like the real one it
 // sends its text with the picture path it was given through the result pipe
-// named by "/result:<hex>" (on the clipboard when it got none). What it does
-// is chosen by KOVA_FAKE_RECOGNIZER:
+// named by "/result:<hex>" (on the clipboard when it got none); started with
+// "/serve" it is kept and answers each picture path read from the pipe named
+// by "/requests:<hex>", and ends where a recognizer would have ended without
+// answering. What it does is chosen by KOVA_FAKE_RECOGNIZER:
 //   sleep              never answers and shows no work
 //   late:MS:TEXT       shows no work for MS milliseconds, then answers TEXT
 //   work:MS:TEXT       works (advances its progress counter) for MS ms, then answers TEXT
@@ -18,9 +20,10 @@
 //                      ROWS rows or a pixel darker than mid grey (a band it cannot read)
 //   neural-off:TEXT    answers TEXT with the flag "neural engine unavailable" (a version 2 message)
 //   anything else      that text in the ANSI code page
-// With KOVA_FAKE_CHANNEL_NOTE naming a file, it first writes there its process
-// id, its result pipe's handle (hex) and its picture path, one per line, so
-// that a test can keep the pipe and answer through it after it was ended.
+// With KOVA_FAKE_CHANNEL_NOTE naming a file, it first writes there (for each
+// picture) its process id, its result pipe's handle (hex) and its picture
+// path, one per line, so that a test can keep the pipe and answer through it
+// after it was ended.
 #include <windows.h>
 
 #include <cstdint>
@@ -106,22 +109,9 @@ std::string After(const std::string& mode, const char* prefix, DWORD& ms) {
     return *end == ':' ? std::string(end + 1) : std::string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    wchar_t wide[256] = {};
-    GetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", wide, 256);
-    char buffer[1024] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
-    const std::string mode = buffer;
-    const std::string picture = argc > 1 ? argv[1] : "";
-    std::string arguments;  // after the picture, but the pipe's
-    for (int i = 2; i < argc; ++i) {
-        if (std::strncmp(argv[i], "/result:", 8) == 0)
-            g_channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[i] + 8, nullptr, 16)));
-        else
-            arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
-    }
+// Answers one picture as `mode` says; false when it ends without answering
+// (a kept stand-in then ends, as a recognizer that failed would).
+bool Respond(const std::string& mode, const std::string& picture, const std::string& arguments) {
     char note[MAX_PATH] = {};
     if (GetEnvironmentVariableA("KOVA_FAKE_CHANNEL_NOTE", note, MAX_PATH)) {
         if (FILE* file = std::fopen(note, "wb")) {
@@ -133,6 +123,7 @@ int main(int argc, char** argv) {
     DWORD ms = 0;
     if (mode == "sleep") {
         Sleep(120000);
+        return false;
     } else if (mode.rfind("late:", 0) == 0) {
         std::string text = After(mode, "late:", ms);
         Sleep(ms);
@@ -142,6 +133,7 @@ int main(int argc, char** argv) {
         Work(ms);
         Answer(text, picture);
     } else if (mode == "silent") {
+        return false;
     } else if (mode == "nul") {
         Answer(std::string("\0late text", 10), picture);
     } else if (mode.rfind("foreign:", 0) == 0) {
@@ -155,6 +147,7 @@ int main(int argc, char** argv) {
         Answer("read meanwhile", picture);
     } else if (mode.rfind("forge:", 0) == 0) {
         AnswerOnClipboard(mode.substr(6), picture);
+        return false;
     } else if (mode == "exists") {
         Answer(GetFileAttributesA(picture.c_str()) != INVALID_FILE_ATTRIBUTES ? "yes" : "no", picture);
     } else if (mode == "arguments") {
@@ -173,10 +166,54 @@ int main(int argc, char** argv) {
         const long rows = std::strtol(mode.c_str() + 5, nullptr, 10);
         int32_t width = 0, height = 0;
         bool dark = false;
-        if (ReadBitmap(picture, width, height, dark) && height <= rows && !dark)
-            Answer(std::to_string(width) + "x" + std::to_string(height) + "\r\n", picture);
+        if (!ReadBitmap(picture, width, height, dark) || height > rows || dark) return false;
+        Answer(std::to_string(width) + "x" + std::to_string(height) + "\r\n", picture);
     } else {
         Answer(mode, picture);
     }
+    return true;
+}
+
+// Kept ("/serve"): one picture path per line from the requests pipe.
+void Serve(HANDLE requests, const std::string& mode, const std::string& arguments) {
+    std::string pending;
+    for (;;) {
+        const size_t newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            const std::string picture = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (!Respond(mode, picture, arguments)) return;
+            continue;
+        }
+        char chunk[4096];
+        DWORD got = 0;
+        if (!ReadFile(requests, chunk, sizeof chunk, &got, nullptr) || got == 0) return;
+        pending.append(chunk, got);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wchar_t wide[256] = {};
+    GetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", wide, 256);
+    char buffer[1024] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
+    const std::string mode = buffer;
+    const std::string first = argc > 1 ? argv[1] : "";
+    HANDLE requests = nullptr;
+    std::string arguments;  // after the picture, but the pipes'
+    for (int i = 2; i < argc; ++i) {
+        if (std::strncmp(argv[i], "/result:", 8) == 0)
+            g_channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[i] + 8, nullptr, 16)));
+        else if (std::strncmp(argv[i], "/requests:", 10) == 0)
+            requests = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[i] + 10, nullptr, 16)));
+        else
+            arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
+    }
+    if (first == "/serve")
+        Serve(requests, mode, arguments);
+    else
+        Respond(mode, first, arguments);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -17,7 +18,9 @@
 
 #include "app/app_settings.h"
 #include "app/text_table.h"
+#include "local/kept_recognizer_win.h"
 #include "local/local_recognizer_bridge.h"
+#include "output/output_format.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -26,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int RecognizersRunning() { return testing_support::ProcessesNamed(L"qnyzy32.dll"); }
+
+std::wstring Sample(const wchar_t* name) { return BinFolder() + L"\\..\\..\\..\\samples\\" + name; }
 
 CLSID Encoder(const wchar_t* mime) {
     UINT count = 0, size = 0;
@@ -118,6 +123,8 @@ protected:
         }
     }
     void TearDown() override {
+        // The next test's recognizer starts afresh, with its own mode.
+        EndKeptRecognizer();
         Environment() = saved;
         SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
         SetTextTableFile(L"");
@@ -131,6 +138,7 @@ protected:
     }
     // An install folder whose recognizer is the stand-in.
     void UseFakeRecognizer(const wchar_t* mode) {
+        EndKeptRecognizer();  // a kept stand-in knows only the mode it started with
         std::wstring install = profile.path(L"install");
         CreateDirectoryW(install.c_str(), nullptr);
         CreateDirectoryW((install + L"\\recognition").c_str(), nullptr);
@@ -235,7 +243,9 @@ TEST_F(BridgeTest, PreparedPictureIsAnEightBitGreyBitmap) {
     const size_t stride = 40;  // 40 pixels, already a multiple of 4
     const size_t row = 64 - 1 - 4;  // bottom-up rows
     EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 3]), 93);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 4]), 0);  // untouched pixels are black
+    // The untouched pixels are transparent: laid on white, as the one
+    // opaque pixel is dark.
+    EXPECT_EQ(static_cast<uint8_t>(bytes[offset + row * stride + 4]), 255);
     // Every preparation has its own name, so two calls never share a picture.
     std::wstring second = bridge.PrepareRecognitionPicture(picture);
     EXPECT_NE(second, prepared);
@@ -470,6 +480,7 @@ TEST_F(BridgeTest, LateBlockNeverBecomesTheNextPicturesText) {
                      Block(pictureOfA.c_str(), pictureOfA.size() + 1));
     CloseClipboard();
 
+    EndKeptRecognizer();
     SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", L"silent");
     {
         LocalRecognizerBridge bridge;
@@ -500,6 +511,122 @@ TEST_F(BridgeTest, AnotherProgramsRecognizerIsLeftAlone) {
     TerminateProcess(other.hProcess, 0);
     WaitForSingleObject(other.hProcess, 5000);
     CloseHandle(other.hProcess);
+}
+
+// ---- The recognizer kept for picture after picture ----
+
+// Ends every process of this name, as a crash would.
+void KillProcessesNamed(const wchar_t* exeName) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, exeName) != 0) continue;
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            TerminateProcess(process, 3);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+TEST_F(BridgeTest, KeptRecognizerStartedAheadReadsABatchWithOneProcessAndReplacesOneThatDied) {
+    Environment().installFolder = BinFolder();
+    KeptRecognizer& kept = KeptRecognizer::Shared();
+    const unsigned before = kept.starts();
+    // Started ahead of the first picture (the user is still choosing it).
+    LocalRecognizerBridge().StartAhead();
+    EXPECT_EQ(kept.starts(), before + 1);
+    EXPECT_EQ(RecognizersRunning(), 1);
+    const struct {
+        const wchar_t* picture;
+        const wchar_t* line;
+        bool killBefore;  // the recognizer dies between two pictures
+    } batch[] = {{L"screenshot.png", L"最近打开的图片\r\n", false},
+                 {L"page.png", L"本地识别说明\r\n", false},
+                 {L"screenshot.png", L"Settings saved at 10:42\r\n", false},
+                 {L"page.png", L"本地识别说明\r\n", true}};
+    for (size_t i = 0; i < std::size(batch); ++i) {
+        SCOPED_TRACE(i);
+        if (batch[i].killBefore) KillProcessesNamed(L"qnyzy32.dll");
+        LocalRecognizerBridge bridge;  // one per picture, as the runner makes them
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(Sample(batch[i].picture), text)) << int(bridge.lastFailure());
+        EXPECT_NE(text.find(batch[i].line), std::wstring::npos) << kova::output::ToUtf8(text);
+        EXPECT_EQ(RecognizersRunning(), 1);
+        EXPECT_EQ(kept.starts(), before + (i < 3 ? 1 : 2));
+    }
+    EXPECT_EQ(PreparedFilesIn(profile.folder()), 0);
+    // Asked to end, it closes its engines (the runtime's worker threads
+    // among them) and ends by itself, without hanging.
+    EXPECT_TRUE(kept.End()) << "the recognizer did not end within 2 s of being asked";
+    EXPECT_EQ(RecognizersRunning(), 0);
+}
+
+TEST_F(BridgeTest, RecognizerThatDiesOnAPictureIsReplacedAndThePictureStillRead) {
+    UseFakeRecognizer(L"work:2000:读完了");
+    const unsigned before = KeptRecognizer::Shared().starts();
+    std::thread crash([] {
+        for (int i = 0; i < 200 && RecognizersRunning() == 0; ++i) Sleep(25);
+        Sleep(300);
+        KillProcessesNamed(L"qnyzy32.dll");
+    });
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    const bool read = bridge.RecognizeLocally(picture, text);
+    crash.join();
+    EXPECT_TRUE(read) << int(bridge.lastFailure());
+    EXPECT_EQ(text, L"读完了");
+    EXPECT_EQ(KeptRecognizer::Shared().starts(), before + 2);
+}
+
+TEST_F(BridgeTest, KeptRecognizerEndsWhenIdleAndWithTheProgram) {
+    UseFakeRecognizer(L"quick");
+    KeptRecognizer::Shared().SetIdleLimit(1000);
+    {
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(picture, text));
+        EXPECT_EQ(RecognizersRunning(), 1);
+    }
+    bool ended = false;
+    for (int i = 0; i < 60 && !ended; ++i, Sleep(100)) ended = RecognizersRunning() == 0;
+    KeptRecognizer::Shared().SetIdleLimit(60000);
+    EXPECT_TRUE(ended) << "still running 6 s after its last picture, with an idle limit of 1 s";
+
+    // A program that read a picture and ended takes its recognizer with it:
+    // this test program again, reading one picture (the case below).
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_also_run_disabled_tests --gtest_filter=BridgeTest.DISABLED_ReadOnePictureAndEnd";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    CloseHandle(child.hThread);
+    ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, 0u) << "the child did not read its picture";
+    const ULONGLONG end = GetTickCount64();
+    while (RecognizersRunning() > 0 && GetTickCount64() - end < 2000) Sleep(50);
+    EXPECT_EQ(RecognizersRunning(), 0) << "the recognizer outlived its program by 2 s";
+}
+
+// Run by the case above in a program of its own: reads one picture with the
+// stand-in and ends, its kept recognizer still running.
+TEST_F(BridgeTest, DISABLED_ReadOnePictureAndEnd) {
+    UseFakeRecognizer(L"quick");
+    LocalRecognizerBridge bridge;
+    std::wstring text;
+    ASSERT_TRUE(bridge.RecognizeLocally(picture, text)) << int(bridge.lastFailure());
+    ASSERT_EQ(RecognizersRunning(), 1);
+    std::fflush(stdout);
+    ExitProcess(0);  // at once, as a program that ends without tidying up
 }
 
 // ---- The user's clipboard ----
@@ -721,5 +848,89 @@ TEST_F(BridgeTest, FailedBandIsReadAgainInHalvesAndOnlyItsRowsAreLost) {
         for (const PictureRows& rows : bridge.unreadRows()) unread.emplace_back(rows.top, rows.bottom);
         EXPECT_EQ(unread, c.unread);
         EXPECT_EQ(PreparedFilesIn(profile.folder()), 0);
+    }
+}
+
+namespace {
+
+std::wstring Fixture(const wchar_t* name) { return ProgramFolder() + L"\\picture-fixtures\\" + name; }
+
+}  // namespace
+
+// The screenshot stored turned or mirrored with the TIFF orientation tag
+// that says how to show it (made by ImageMagick): read as the upright
+// screenshot is, the same text with the same line boxes, in the pixels of
+// the upright picture.
+TEST_F(BridgeTest, RealRecognizerReadsAPictureUprightByItsOrientationTag) {
+    Environment().installFolder = BinFolder();
+    std::wstring uprightText;
+    std::vector<kova::output::LineBox> uprightBoxes;
+    {
+        LocalRecognizerBridge bridge;
+        ASSERT_TRUE(bridge.RecognizeLocally(Sample(L"screenshot.png"), uprightText));
+        uprightBoxes = bridge.lineBoxes();
+    }
+    const size_t errors = CharacterErrors(Utf8ToWide(ReadFileBytes(Sample(L"screenshot.txt"))), uprightText);
+    EXPECT_LE(errors, 0u) << "upright screenshot";
+    for (const wchar_t* turned : {L"turned_3.tif", L"turned_5.tif", L"turned_6.tif", L"turned_8.tif"}) {
+        SCOPED_TRACE(kova::output::ToUtf8(turned));
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(Fixture(turned), text)) << int(bridge.lastFailure());
+        EXPECT_EQ(text, uprightText);
+        ASSERT_EQ(bridge.lineBoxes().size(), uprightBoxes.size());
+        for (size_t i = 0; i < uprightBoxes.size(); ++i) {
+            const kova::output::LineBox &box = bridge.lineBoxes()[i], &upright = uprightBoxes[i];
+            EXPECT_TRUE(box.left == upright.left && box.top == upright.top && box.width == upright.width &&
+                        box.height == upright.height)
+                << "line " << i << ": " << box.left << "," << box.top << " " << box.width << "x" << box.height;
+        }
+    }
+    // A phone's photo: a JPEG stored turned, its EXIF block saying how to
+    // show it (the system's picture library under Wine does not tell).
+    // Compressed, it may read a little differently from the PNG: the truth
+    // decides, at today's error counts, and the first line lies where the
+    // upright one does.
+    const struct {
+        const wchar_t* picture;
+        size_t errors;  // today's
+    } photos[] = {{L"turned_3.jpg", 0}, {L"turned_6.jpg", 0}, {L"turned_8.jpg", 0}};
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(kova::output::ToUtf8(photo.picture));
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(Fixture(photo.picture), text)) << int(bridge.lastFailure());
+        EXPECT_LE(CharacterErrors(Utf8ToWide(ReadFileBytes(Sample(L"screenshot.txt"))), text), photo.errors)
+            << kova::output::ToUtf8(text);
+        ASSERT_FALSE(bridge.lineBoxes().empty());
+        const kova::output::LineBox &box = bridge.lineBoxes()[0], &upright = uprightBoxes[0];
+        EXPECT_NEAR(box.left, upright.left, 3);
+        EXPECT_NEAR(box.top, upright.top, 3);
+        EXPECT_NEAR(box.width, upright.width, 6);
+        EXPECT_NEAR(box.height, upright.height, 6);
+    }
+}
+
+// The page's ink on a transparent background, as a logo or a picture copied
+// from a browser comes: black ink (its transparent pixels stored black),
+// white ink (stored white), and black ink in a GIF with a transparent
+// palette entry. Each is read on the background its ink stands out from,
+// with no more errors than the page itself has today.
+TEST_F(BridgeTest, RealRecognizerReadsTextOnATransparentBackground) {
+    Environment().installFolder = BinFolder();
+    const std::wstring truth = Utf8ToWide(ReadFileBytes(Sample(L"page.txt")));
+    ASSERT_FALSE(truth.empty());
+    const struct {
+        const wchar_t* picture;
+        size_t errors;  // today's
+    } cases[] = {{L"black_text.png", 1}, {L"white_text.png", 3}, {L"black_text.gif", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kova::output::ToUtf8(c.picture));
+        LocalRecognizerBridge bridge;
+        std::wstring text;
+        ASSERT_TRUE(bridge.RecognizeLocally(Fixture(c.picture), text)) << int(bridge.lastFailure());
+        const size_t errors = CharacterErrors(truth, text);
+        EXPECT_LE(errors, c.errors) << "read:\n" << kova::output::ToUtf8(text);
+        if (errors < c.errors) std::printf("%ls: %zu errors, fewer than its bound\n", c.picture, errors);
     }
 }

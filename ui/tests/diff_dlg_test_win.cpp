@@ -534,3 +534,38 @@ TEST_F(DiffDlgTest, CardPicturesFolderIsGoneAfterTheDialog) {
 }
 
 }  // namespace
+
+// The pane shows the picture as the recognizer read it and as its lines'
+// boxes are given: a picture stored turned with an orientation tag upright
+// (made by ImageMagick), and one with transparency on the background its
+// ink stands out from (light ink here, so black; not the pane's own grey).
+TEST_F(DiffDlgTest, PictureIsShownUprightAndTransparencyOnItsBackground) {
+    const std::wstring turned = ProgramFolder() + L"\\picture-fixtures\\turned_6.tif";
+    ASSERT_EQ(Gdiplus::Bitmap(turned.c_str()).GetWidth(), 300u);  // as stored
+    EngineProbe probe;
+    Run(turned, L"t", [&](CDiffDlg& d) {
+        ASSERT_TRUE(probe.Bind());
+        int w = 0, h = 0;
+        EXPECT_TRUE(probe.pictureSize(d.webControl()->GetWebView(), &w, &h));
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 300);
+        Click(d, L"btnClose");
+    });
+    EXPECT_TRUE(actionRan_);
+
+    const std::wstring logo = Profile().path(L"logo.png");
+    {
+        Gdiplus::Bitmap bitmap(300, 200, PixelFormat32bppARGB);  // transparent black throughout
+        Gdiplus::Graphics g(&bitmap);
+        Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
+        g.FillRectangle(&white, 100, 80, 100, 40);
+        CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        ASSERT_EQ(bitmap.Save(logo.c_str(), &png, nullptr), Gdiplus::Ok);
+    }
+    Run(logo, L"t", [](CDiffDlg& d) {
+        EXPECT_EQ(PaneCentre(d), RGB(255, 255, 255));  // the ink
+        EXPECT_EQ(PaneCentre(d, 60), RGB(0, 0, 0));    // the transparent part below it
+        Click(d, L"btnClose");
+    });
+    EXPECT_TRUE(actionRan_);
+}

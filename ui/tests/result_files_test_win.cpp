@@ -2,12 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "gdiplus_support.h"
+#include "output_format.h"
 #include "result_files_win.h"
 #include "test_support.h"
 
@@ -43,4 +50,67 @@ TEST(OutputFolders, RunsStartedTogetherEachGetAFolderOfTheirOwn) {
     ASSERT_TRUE(CreateOwnOutputFolder(parent, L"taken", folder));
     EXPECT_EQ(folder, parent + L"\\taken1");
     EXPECT_FALSE(CreateOwnOutputFolder(parent + L"\\taken\\below", L"kovaOCR", folder));
+}
+
+namespace {
+
+// The picture a page's JPEG shows, decoded by GDI+.
+std::unique_ptr<Gdiplus::Bitmap> Decoded(const std::string& jpeg) {
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(jpeg.data()), UINT(jpeg.size()));
+    if (!stream) return nullptr;
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream);
+    stream->Release();
+    return bitmap->GetLastStatus() == Gdiplus::Ok ? std::move(bitmap) : nullptr;
+}
+
+int Grey(Gdiplus::Bitmap& picture, int x, int y) {
+    Gdiplus::Color c;
+    picture.GetPixel(x, y, &c);
+    return (c.GetR() * 299 + c.GetG() * 587 + c.GetB() * 114) / 1000;
+}
+
+std::wstring Fixture(const wchar_t* name) { return testing_support::ProgramFolder() + L"\\picture-fixtures\\" + name; }
+
+}  // namespace
+
+// The searchable PDF's page shows the picture as the recognizer read it,
+// so that the text layer's boxes (in those pixels) lie on their lines: a
+// picture stored turned with an orientation tag is upright, one with
+// transparency is on the background its ink stands out from.
+TEST(PagePicture, IsUprightAndOnTheBackgroundItsInkStandsOutFrom) {
+    GdiplusSession gdiplus;
+    const std::wstring screenshotPath = testing_support::BinFolder() + L"\\..\\..\\..\\samples\\screenshot.png";
+    Gdiplus::Bitmap screenshot(screenshotPath.c_str());
+    ASSERT_EQ(screenshot.GetLastStatus(), Gdiplus::Ok);
+    for (const wchar_t* turned : {L"turned_5.tif", L"turned_6.tif"}) {
+        SCOPED_TRACE(kova::output::ToUtf8(turned));
+        kova::output::PagePicture page;
+        ASSERT_TRUE(LoadPagePicture(Fixture(turned), page));
+        EXPECT_EQ(page.width, 640);
+        EXPECT_EQ(page.height, 300);
+        std::unique_ptr<Gdiplus::Bitmap> shown = Decoded(page.jpeg);
+        ASSERT_TRUE(shown);
+        // The screenshot's pixels, but for what the JPEG blurs.
+        long difference = 0, samples = 0;
+        for (int y = 2; y < 300; y += 7)
+            for (int x = 2; x < 640; x += 7, ++samples)
+                difference += std::abs(Grey(*shown, x, y) - Grey(screenshot, x, y));
+        EXPECT_LT(difference / samples, 8);
+    }
+    const struct {
+        const wchar_t* picture;
+        int background;
+    } transparent[] = {{L"black_text.png", 255}, {L"white_text.png", 0}, {L"black_text.gif", 255}};
+    for (const auto& c : transparent) {
+        SCOPED_TRACE(kova::output::ToUtf8(c.picture));
+        kova::output::PagePicture page;
+        ASSERT_TRUE(LoadPagePicture(Fixture(c.picture), page));
+        std::unique_ptr<Gdiplus::Bitmap> shown = Decoded(page.jpeg);
+        ASSERT_TRUE(shown);
+        // The margin is background, the title's ink (row 100 of the page) is not.
+        EXPECT_NEAR(Grey(*shown, 5, 5), c.background, 8);
+        int inked = 0;
+        for (int x = 0; x < int(shown->GetWidth()); ++x) inked += std::abs(Grey(*shown, x, 100) - c.background) > 128;
+        EXPECT_GT(inked, 10);
+    }
 }

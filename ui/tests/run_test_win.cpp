@@ -8,6 +8,7 @@
 #include "app/app_settings.h"
 #include "app/message_box.h"
 #include "cloud_settings.h"
+#include "local/kept_recognizer_win.h"
 #include "navigation.h"
 #include "plugins.h"
 #include "service_double.h"
@@ -646,10 +647,14 @@ std::wstring ReadUtf16(const std::wstring& path) {
 
 class LocalRunTest : public RunTest {
 protected:
-    void TearDown() override { SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr); }
+    void TearDown() override {
+        EndKeptRecognizer();
+        SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
+    }
 
     // An install folder whose recognizer is the bridge tests' stand-in in this mode.
     void UseFakeRecognizer(const wchar_t* mode) {
+        EndKeptRecognizer();  // a kept stand-in knows only the mode it started with
         std::wstring install = Profile().path(L"install");
         CreateDirectoryW(install.c_str(), nullptr);
         CreateDirectoryW((install + L"\\recognition").c_str(), nullptr);
@@ -757,6 +762,31 @@ TEST_F(LocalRunTest, FirstRunWithoutNetworkReadsLocallyAndSaysSoOnce) {
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[1].key, L"ReadLocallyOffline");
     EXPECT_NE(ReadUtf16(w.frame().outputFolder + L"\\b3.png.txt").find(L"read here"), std::wstring::npos);
+}
+
+// In local mode the intake page starts the recognizer while the user is
+// still choosing pictures, and that one reads them; in the cloud's mode none
+// is started.
+TEST_F(LocalRunTest, IntakePageStartsTheLocalRecognizerBeforeThePicturesCome) {
+    UseFakeRecognizer(L"read ahead");
+    const unsigned before = KeptRecognizer::Shared().starts();
+    {
+        Settings().useHighQuality = 1;
+        Window w;
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        EXPECT_EQ(KeptRecognizer::Shared().starts(), before);
+    }
+    Settings().useHighQuality = 0;
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    EXPECT_EQ(KeptRecognizer::Shared().starts(), before + 1);
+    EXPECT_EQ(RecognizersRunning(), 1);
+    w.frame().AddImage(WritePng(L"ahead.png", 60, 64));
+    w.frame().RefreshIntakePage();
+    ASSERT_TRUE(w.Click(L"buttonOCR"));
+    ASSERT_TRUE(w.WaitIdle());
+    EXPECT_NE(w.Text(L"ocrText").find(L"read ahead"), std::wstring::npos) << w.Text(L"ocrText");
+    EXPECT_EQ(KeptRecognizer::Shared().starts(), before + 1);
 }
 
 TEST_F(LocalRunTest, ClosingDuringALocalRecognitionEndsTheRecognizerAtOnce) {

@@ -15,6 +15,7 @@
 #include "app/app_settings.h"
 #include "gdiplus_session.h"
 #include "gdiplus_support.h"
+#include "local/kept_recognizer_win.h"
 #include "local/local_recognizer_bridge.h"
 #include "output/output_format.h"
 #include "test_support.h"
@@ -66,7 +67,10 @@ protected:
         Environment().userDataFolder = profile.folder();
         Environment().installFolder = BinFolder();
     }
-    void TearDown() override { Environment() = saved; }
+    void TearDown() override {
+        EndKeptRecognizer();  // it may run from an install in the test's folder
+        Environment() = saved;
+    }
 
     std::wstring Recognize(const std::wstring& picture) {
         LocalRecognizerBridge bridge;
@@ -226,6 +230,21 @@ TEST_F(NeuralRecognitionTest, VisibleGapsComeOutAsSpaces) {
     const std::wstring article = Recognize(Corpus(L"article.png"));
     EXPECT_NE(article.find(L"为方便市民夜间出行，自12月1日起新增夜班线路N12路，"), std::wstring::npos)
         << kova::output::ToUtf8(article);
+}
+
+// With its runtime on two threads a run (qn_ocr.ini), the kept recognizer
+// still ends by itself when asked: its models close before their library
+// is unloaded (with them open, the runtime's worker threads hung the exit).
+TEST_F(NeuralRecognitionTest, RecognizerOnTwoThreadsEndsWhenAsked) {
+    const std::wstring install = profile.path(L"two threads");
+    LinkInstall(BinFolder(), install, {L"qn_ocr.ini"});
+    ASSERT_TRUE(WriteFileBytes(install + L"\\recognition\\qn_ocr.ini", "[Neural]\r\nIntraOpThreads=2\r\n"));
+    Environment().installFolder = install;
+    EndKeptRecognizer();
+    const std::wstring text = Recognize(Corpus(L"toast.png"));
+    EXPECT_EQ(CharacterErrors(Truth(L"toast"), text), 0u) << kova::output::ToUtf8(text);
+    EXPECT_TRUE(KeptRecognizer::Shared().running());
+    EXPECT_TRUE(EndKeptRecognizer()) << "the recognizer did not end within 2 s of being asked";
 }
 
 // Without the runtime, or with a line recognizer that does not load (the

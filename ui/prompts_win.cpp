@@ -50,10 +50,14 @@ void CCopyingHintDlg::OnClick(TNotifyUI& msg) {
 }
 
 void CAboutDlg::OnWindowInit() {
-    // The version of this program, as it was built (its version resource
-    // says the same). The version an installer recorded for the machine
-    // may belong to another copy, or be left from an earlier install.
-    if (CControlUI* version = Find(L"LabelVersion")) version->SetText(KOVA_PROGRAM_VERSION);
+    // The version the installer recorded; a program run where no installer
+    // put one (a copied folder, a build), or where it recorded an empty one,
+    // shows the version it was built as: the label is never empty.
+    std::wstring installed = ReadInstalledVersion();
+    installed.erase(0, installed.find_first_not_of(L" \t"));
+    installed.erase(installed.find_last_not_of(L" \t") + 1);
+    if (CControlUI* version = Find(L"LabelVersion"))
+        version->SetText(installed.empty() ? KOVA_PROGRAM_VERSION : installed.c_str());
 }
 
 void CAboutDlg::OnClick(TNotifyUI& msg) {

@@ -5,7 +5,7 @@ coloured grounds, a web article in grey and blue, a receipt, a photographed
 page (perspective, blur, noise), English release notes with a Chinese line,
 Traditional Chinese dialogs, a settings
 page and a notice, a poem set in columns, and an English mail with Chinese
-names in it.
+names in it, and interface text at 8 to 12 pixels cropped to its ink.
 
     /usr/bin/python3 bench/recognition/make_corpus.py OUTPUT_FOLDER [--pgm]
 
@@ -332,6 +332,18 @@ def vertical_poem():
     return p
 
 
+def small_lines():
+    """Interface text at 8 to 12 pixels, each line cropped to its ink."""
+    text = "文件已保存到下载文件夹，共12页"
+    pictures = {}
+    for size in (8, 9, 10, 11, 12):
+        p = Picture(16 * size + 20, size * 2 + 10, (255, 255, 255))
+        p.text((4, 4), text, font(size), (20, 20, 20))
+        p.image = p.image.crop(p.image.convert("L").point(lambda v: 255 if v < 200 else 0).getbbox())
+        pictures["small_%dpx" % size] = p
+    return pictures
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -348,6 +360,7 @@ def main():
         "tw_notice": tw_notice(), "vertical_poem": vertical_poem(),
         "mail_names": mail_names(),
     }
+    pictures.update(small_lines())
     for name, p in pictures.items():
         p.image.save(os.path.join(out, name + ".png"))
         if pgm:

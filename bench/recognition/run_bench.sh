@@ -31,6 +31,22 @@ done
 # Everyday pictures: UI text, chat, article, receipt, photographed page; tw_*
 # are Traditional Chinese, read as with a Traditional Chinese interface.
 /usr/bin/python3 "$here/make_corpus.py" "$cache/png"
+# Pictures as phones and design tools make them, by ImageMagick and exiftool:
+# the photographed page stored turned or mirrored with each EXIF orientation
+# (2 to 8; the tag says how to show it upright), and the sample page's ink on
+# a transparent background, black and white.
+for case in "2 -flop" "3 -rotate 180" "4 -flip" "5 -transpose" "6 -rotate 270" "7 -transverse" "8 -rotate 90"; do
+  set -- $case
+  tag=$1
+  shift
+  convert "$cache/png/photo_page.png" "$@" -quality 92 "$cache/png/exif${tag}_photo_page.jpg"
+  exiftool -q -overwrite_original "-Orientation#=$tag" "$cache/png/exif${tag}_photo_page.jpg"
+  cp "$cache/png/photo_page.txt" "$cache/png/exif${tag}_photo_page.txt"
+done
+convert "$cache/png/page.png" -negate -background black -alpha shape "PNG32:$cache/png/alpha_black_page.png"
+convert "$cache/png/page.png" -negate -background white -alpha shape "PNG32:$cache/png/alpha_white_page.png"
+cp "$cache/png/page.txt" "$cache/png/alpha_black_page.txt"
+cp "$cache/png/page.txt" "$cache/png/alpha_white_page.txt"
 # Pages on their side and upside down, turned by Pillow (not by our code).
 for name in article receipt; do
   for turn in 90 180 270; do
@@ -67,6 +83,7 @@ for truth in "$cache"/png/*.txt; do
   # KOVA_BENCH_ONLY="screenshot page_a4" runs only those pictures.
   if [ -n "${KOVA_BENCH_ONLY:-}" ] && [[ " $KOVA_BENCH_ONLY " != *" $name "* ]]; then continue; fi
   picture="$cache/png/$name.png"
+  [ -f "$picture" ] || picture="$cache/png/$name.jpg"
   size=$(/usr/bin/python3 -c "from PIL import Image; import sys; print('%dx%d' % Image.open(sys.argv[1]).size)" "$picture")
   start=$(now)
   traditional=; languages=chi_sim+eng

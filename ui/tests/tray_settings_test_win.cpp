@@ -148,8 +148,8 @@ TEST_F(TraySettingsTest, TrayIconIsAddedAgainWhenTheTaskbarComesBack) {
 }
 
 TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
-    // An installer recorded another version for the machine (an older
-    // install, another copy): About names this program's own.
+    // The version the installer recorded for the machine; where it recorded
+    // none, or a blank one, the version this program was built as.
     HKEY product = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\KovaOCR", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
                               &product, nullptr),
@@ -159,9 +159,6 @@ TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
     const bool hadVersion =
         RegQueryValueExW(product, L"Version", nullptr, nullptr, reinterpret_cast<BYTE*>(earlier), &earlierSize) ==
         ERROR_SUCCESS;
-    const wchar_t recorded[] = L"0.9.1.0";
-    ASSERT_EQ(RegSetValueExW(product, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorded), sizeof recorded),
-              ERROR_SUCCESS);
     struct Restore {
         HKEY key;
         bool had;
@@ -173,21 +170,34 @@ TEST_F(TraySettingsTest, AboutShowsTheVersionAndOpensTheSite) {
             RegCloseKey(key);
         }
     } restore{product, hadVersion, earlier};
-    Window w;
-    std::wstring site, version;
-    auto shown = WhenDialogAppears([&](CSmallDialog& d) {
-        site = d.Find(L"buttonSite")->GetText();
-        version = d.Find(L"LabelVersion")->GetText();
-        ASSERT_TRUE(d.Find(L"buttonSite")->Activate());
-        ASSERT_TRUE(d.Find(L"btnClose")->Activate());
-    });
-    PostMenuCommand(w.hwnd(), L"menuAbout");
-    Pump(5000, [&] { return *shown && !FindWindowW(L"KovaOCRDialogClass", nullptr); });
-    ASSERT_TRUE(*shown);
-    ASSERT_EQ(ShellCalls().size(), 1u);
-    EXPECT_EQ(ShellCalls()[0].file, site);
-    EXPECT_EQ(version, KOVA_PROGRAM_VERSION);
-    EXPECT_FALSE(version.empty());
+    const struct {
+        const wchar_t* recorded;  // null: none
+        std::wstring shown;
+    } cases[] = {{L"2.1.0.7", L"2.1.0.7"}, {L"  ", KOVA_PROGRAM_VERSION}, {nullptr, KOVA_PROGRAM_VERSION}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded ? "recorded" : "none recorded");
+        if (c.recorded)
+            ASSERT_EQ(RegSetValueExW(product, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.recorded),
+                                     DWORD((wcslen(c.recorded) + 1) * sizeof(wchar_t))),
+                      ERROR_SUCCESS);
+        else
+            RegDeleteValueW(product, L"Version");
+        ShellCalls().clear();
+        Window w;
+        std::wstring site, version;
+        auto shown = WhenDialogAppears([&](CSmallDialog& d) {
+            site = d.Find(L"buttonSite")->GetText();
+            version = d.Find(L"LabelVersion")->GetText();
+            ASSERT_TRUE(d.Find(L"buttonSite")->Activate());
+            ASSERT_TRUE(d.Find(L"btnClose")->Activate());
+        });
+        PostMenuCommand(w.hwnd(), L"menuAbout");
+        Pump(5000, [&] { return *shown && !FindWindowW(L"KovaOCRDialogClass", nullptr); });
+        ASSERT_TRUE(*shown);
+        ASSERT_EQ(ShellCalls().size(), 1u);
+        EXPECT_EQ(ShellCalls()[0].file, site);
+        EXPECT_EQ(version, c.shown);
+    }
 }
 
 TEST_F(TraySettingsTest, AboutOpensTheThirdPartyNoticesBesideTheProgram) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "clipboard_picture.h"
+#include "gdiplus_support.h"
 
 namespace {
 
@@ -47,28 +48,13 @@ std::vector<std::wstring> DroppedFiles(HDROP drop) {
     return files;
 }
 
-bool PngEncoder(CLSID& clsid) {
-    UINT count = 0, bytes = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-    std::vector<char> buffer(bytes);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 enum class Saving { Saved, Unreadable, WriteFailed };
 
 Saving SaveAsPng(Gdiplus::Bitmap& picture, const std::wstring& path) {
     if (picture.GetLastStatus() != Gdiplus::Ok || picture.GetWidth() == 0 || picture.GetHeight() == 0)
         return Saving::Unreadable;
     CLSID png;
-    if (!PngEncoder(png)) return Saving::WriteFailed;
+    if (!FindPictureEncoder(L"image/png", png)) return Saving::WriteFailed;
     if (picture.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok) return Saving::Saved;
     DeleteFileW(path.c_str());
     return Saving::WriteFailed;

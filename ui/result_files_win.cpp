@@ -109,26 +109,12 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     return ok;
 }
 
-bool JpegEncoder(CLSID& clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::unique_ptr<char[]> buffer(new char[size]);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i)
-        if (wcscmp(codecs[i].MimeType, L"image/jpeg") == 0) {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    return false;
-}
-
 // A picture as a JPEG of quality 85 in memory.
 bool EncodeAsJpeg(Gdiplus::Bitmap& bitmap, kova::output::PagePicture& picture) {
     bool ok = false;
     CLSID clsid;
     IStream* stream = nullptr;
-    if (bitmap.GetLastStatus() == Gdiplus::Ok && JpegEncoder(clsid) &&
+    if (bitmap.GetLastStatus() == Gdiplus::Ok && FindPictureEncoder(L"image/jpeg", clsid) &&
         SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
         ULONG quality = 85;
         Gdiplus::EncoderParameters parameters;

@@ -114,7 +114,9 @@ bool EncodeAsJpeg(Gdiplus::Bitmap& bitmap, kova::output::PagePicture& picture) {
     bool ok = false;
     CLSID clsid;
     IStream* stream = nullptr;
-    if (bitmap.GetLastStatus() == Gdiplus::Ok && FindPictureEncoder(L"image/jpeg", clsid) &&
+    // Save says whether the bitmap could be written (its last status may be
+    // that of a property asked for and not found).
+    if (FindPictureEncoder(L"image/jpeg", clsid) &&
         SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
         ULONG quality = 85;
         Gdiplus::EncoderParameters parameters;

@@ -77,6 +77,30 @@ std::wstring Fixture(const wchar_t* name) { return testing_support::ProgramFolde
 // so that the text layer's boxes (in those pixels) lie on their lines: a
 // picture stored turned with an orientation tag is upright, one with
 // transparency is on the background its ink stands out from.
+// A picture seen as stored goes on the page as a JPEG of itself: a PNG
+// encoded, a JPEG copied.
+TEST(PagePicture, PictureSeenAsStoredIsEncodedOnceOrCopied) {
+    GdiplusSession gdiplus;
+    testing_support::TestProfile profile(L"page_picture");
+    const std::wstring png = profile.path(L"plain.png");
+    {
+        Gdiplus::Bitmap plain(60, 30, PixelFormat24bppRGB);
+        CLSID encoder;
+        ASSERT_TRUE(FindPictureEncoder(L"image/png", encoder));
+        ASSERT_EQ(plain.Save(png.c_str(), &encoder, nullptr), Gdiplus::Ok);
+    }
+    kova::output::PagePicture page;
+    ASSERT_TRUE(LoadPagePicture(png, page));
+    EXPECT_EQ(page.width, 60);
+    EXPECT_EQ(page.height, 30);
+    ASSERT_TRUE(Decoded(page.jpeg));
+    const std::wstring jpeg = profile.path(L"plain.jpg");
+    ASSERT_TRUE(testing_support::WriteFileBytes(jpeg, page.jpeg));
+    kova::output::PagePicture copied;
+    ASSERT_TRUE(LoadPagePicture(jpeg, copied));
+    EXPECT_EQ(copied.jpeg, page.jpeg);
+}
+
 TEST(PagePicture, IsUprightAndOnTheBackgroundItsInkStandsOutFrom) {
     GdiplusSession gdiplus;
     const std::wstring screenshotPath = testing_support::BinFolder() + L"\\..\\..\\..\\samples\\screenshot.png";

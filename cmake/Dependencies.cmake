@@ -19,6 +19,14 @@ if(KOVA_WINDOWS)
   file(GLOB leptonica_lib RELATIVE ${KOVA_DEPS}/lib ${KOVA_DEPS}/lib/libleptonica*.a)
   kova_import(dep::leptonica ${leptonica_lib})
   kova_import(dep::tesseract libtesseract.a)
+  # qpdf sits in a folder of its own (scripts/build-qpdf).
+  if(NOT EXISTS "${KOVA_DEPS}/qpdf/lib/libqpdf.a")
+    message(FATAL_ERROR "No qpdf in ${KOVA_DEPS}/qpdf: run scripts/bootstrap")
+  endif()
+  add_library(dep::qpdf STATIC IMPORTED GLOBAL)
+  set_target_properties(dep::qpdf PROPERTIES IMPORTED_LOCATION ${KOVA_DEPS}/qpdf/lib/libqpdf.a
+    INTERFACE_INCLUDE_DIRECTORIES ${KOVA_DEPS}/qpdf/include)
+  target_link_libraries(dep::qpdf INTERFACE dep::jpeg z advapi32)
   target_compile_definitions(dep::curl INTERFACE CURL_STATICLIB)
   target_link_libraries(dep::curl INTERFACE ws2_32 crypt32 secur32 bcrypt advapi32 normaliz wldap32)
   target_link_libraries(dep::minizip INTERFACE z)
@@ -30,6 +38,8 @@ else()
   add_library(dep::jsoncpp ALIAS PkgConfig::JSONCPP)
   find_package(JPEG REQUIRED)
   add_library(dep::jpeg ALIAS JPEG::JPEG)
+  pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+  add_library(dep::qpdf ALIAS PkgConfig::QPDF)
 endif()
 
 # Neural recognition, fetched by scripts/bootstrap into the dependency prefix:

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "ansi_text.h"
 #include "app_settings.h"
 #include "diagnostics.h"
 #include "diagnostics_internal.h"
@@ -27,14 +28,6 @@ std::wstring FormatMessageText(const wchar_t* format, va_list args) {
     return buf;
 }
 
-std::string ToAnsi(const wchar_t* text, int units) {
-    if (units <= 0) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, units, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 void SetLogClock(LogClock clock) { logClock = clock; }
@@ -48,17 +41,17 @@ void SetLogFilePath(const wchar_t* path) {
 std::string BuildLogLine(const SYSTEMTIME& t, const std::wstring& message) {
     std::string line = LogTimeStamp(t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     const size_t budget = kLogLineBufferBytes - 1 - line.size() - 2;
-    std::string ansi = ToAnsi(message.c_str(), int(message.size()));
+    std::string ansi = NarrowAnsi(message);
     if (ansi.size() > budget) {
         // An over-long message is cut after the last whole character that fits.
         int lo = 0, hi = int(message.size());
         while (lo < hi) {
             int mid = (lo + hi + 1) / 2;
-            if (ToAnsi(message.c_str(), mid).size() <= budget) lo = mid;
+            if (NarrowAnsi(message.substr(0, size_t(mid))).size() <= budget) lo = mid;
             else hi = mid - 1;
         }
         if (lo > 0 && IS_LOW_SURROGATE(message[size_t(lo)])) --lo;
-        ansi = ToAnsi(message.c_str(), lo);
+        ansi = NarrowAnsi(message.substr(0, size_t(lo)));
     }
     return line + ansi + "\r\n";
 }

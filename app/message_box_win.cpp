@@ -4,9 +4,9 @@
 
 #include "message_box.h"
 #include "message_dialog.h"
-#include "message_text.h"
 #include "text_table.h"
 #include "text_table_format.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -55,6 +55,6 @@ int ShowMessageText(const wchar_t* key, const std::wstring& text, HWND_ owner, u
 }
 
 int ShowMessageFormatted(const wchar_t* key, const wchar_t* argument, HWND_ owner, unsigned style) {
-    std::wstring text = FormatWithOneString(LookupMessage(key), argument ? argument : L"");
+    std::wstring text = FormatText(LookupMessage(key), {std::wstring(argument ? argument : L"")});
     return Show(key, owner, style, text);
 }

@@ -12,6 +12,8 @@
 #include "response_parser.h"
 #include "service_documents.h"
 #include "text_encoding.h"
+#include "text_pattern.h"
+#include "whole_file.h"
 
 #include <atomic>
 
@@ -23,24 +25,11 @@ enum class PictureFile { Read, Unreadable, TooLarge };
 // it could never be sent, and reading and encoding it would take several
 // times its size in memory.
 PictureFile ReadPictureFile(const std::wstring& path, std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return PictureFile::Unreadable;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(f, &size) && !PictureFitsUpload(static_cast<uint64_t>(size.QuadPart))) {
-        CloseHandle(f);
-        return PictureFile::TooLarge;
+    switch (ReadWholeFile(path, bytes, kMaxUploadPictureBytes)) {
+    case FileRead::kRead: return PictureFile::Read;
+    case FileRead::kTooLarge: return PictureFile::TooLarge;
+    default: return PictureFile::Unreadable;
     }
-    char buffer[65536];
-    DWORD n = 0;
-    bool ok = true;
-    while ((ok = ReadFile(f, buffer, sizeof buffer, &n, nullptr) != FALSE) && n > 0) {
-        bytes.append(buffer, n);
-        if (!PictureFitsUpload(bytes.size())) break;  // grew while being read
-    }
-    CloseHandle(f);
-    if (!ok) return PictureFile::Unreadable;
-    return PictureFitsUpload(bytes.size()) ? PictureFile::Read : PictureFile::TooLarge;
 }
 
 }  // namespace
@@ -195,8 +184,7 @@ void TellUnreadRows(const std::wstring& path, const std::vector<PictureRows>& un
     for (const PictureRows& r : unread)
         rows += (rows.empty() ? L"" : L"\u3001") + std::to_wstring(r.top + 1) + L"\u2013" + std::to_wstring(r.bottom);
     WriteLog(L"Local recognition of %ls left rows %ls unread", path.c_str(), rows.c_str());
-    const std::wstring arguments[] = {NameOf(path), rows};
-    ShowMessageText(L"PictureRowsUnread", FormatTextPattern(LookupMessage(L"PictureRowsUnread"), arguments, 2),
+    ShowMessageText(L"PictureRowsUnread", FormatText(LookupMessage(L"PictureRowsUnread"), {NameOf(path), rows}),
                     window, 32);
 }
 
@@ -250,10 +238,10 @@ std::unique_ptr<OcrResult> OcrRunner::ReadLocally(const std::wstring& path, Loca
     if (read) {
         how = LocalReading::Read;
         auto result = std::make_unique<OcrResult>();
-        result->lines.push_back(std::move(text));
-        // The whole text is one entry; its lines' boxes go with it.
+        std::vector<LineLocation> boxes;
         for (const kova::output::LineBox& box : bridge->lineBoxes())
-            result->locations.push_back({box.height, box.left, box.top, box.width});
+            boxes.push_back({box.height, box.left, box.top, box.width});
+        result->lines = LinesOfText(text, boxes);
         result->requestType = GeneralText;
         if (!bridge->unreadRows().empty() && !cancelled_) TellUnreadRows(path, bridge->unreadRows(), resultWindow);
         return result;

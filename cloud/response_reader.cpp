@@ -6,6 +6,7 @@
 
 #include "service_documents.h"
 #include "text_encoding.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void ReadKeyValueLines(const Json::Value& answer, OcrResult& result) {
         std::wstring line = UTF8ToWide(name);
         line += kFullWidthColon;
         line += UTF8ToWide(words[name]["words"].asString());
-        result.lines.push_back(std::move(line));
+        result.lines.push_back({std::move(line)});
     }
 }
 
@@ -52,15 +53,14 @@ void ReadGeneralLines(const Json::Value& answer, OcrResult& result) {
     ExpectArrayOrNull(words, "words_result");
     for (Json::ArrayIndex i = 0; i < words.size(); ++i) {
         const Json::Value& element = words[i];
-        result.lines.push_back(UTF8ToWide(element["words"].asString()));
+        RecognisedLine line{UTF8ToWide(element["words"].asString())};
         const Json::Value& p = element["probability"];
-        if (p.isObject())
-            result.probabilities.push_back({p["average"].asDouble(), p["variance"].asDouble(),
-                                            p["min"].asDouble()});
+        if (p.isObject()) line.probability = {p["average"].asDouble(), p["variance"].asDouble(), p["min"].asDouble()};
         const Json::Value& l = element["location"];
         if (l.isObject())
-            result.locations.push_back({ReadServiceInt32(l["height"]), ReadServiceInt32(l["left"]),
-                                        ReadServiceInt32(l["top"]), ReadServiceInt32(l["width"])});
+            line.location = {ReadServiceInt32(l["height"]), ReadServiceInt32(l["left"]), ReadServiceInt32(l["top"]),
+                             ReadServiceInt32(l["width"])};
+        result.lines.push_back(std::move(line));
     }
     result.direction = ReadServiceInt32(answer["direction"]);
     result.language = ReadServiceInt32(answer["language"]);
@@ -83,7 +83,7 @@ void ReadVatInvoiceLines(const Json::Value& answer, OcrResult& result, const Tex
             if (text.empty() || name.empty()) continue;
             std::wstring label = lookupText(UTF8ToWide(name));
             if (label.empty()) continue;
-            result.lines.push_back(label + kFullWidthColon + UTF8ToWide(text));
+            result.lines.push_back({label + kFullWidthColon + UTF8ToWide(text)});
         } else if (value.isArray()) {
             for (size_t c = 0; c < kColumns.size(); ++c) {
                 if (name != kColumns[c]) continue;
@@ -96,11 +96,11 @@ void ReadVatInvoiceLines(const Json::Value& answer, OcrResult& result, const Tex
     std::wstring pattern = lookupText(L"Commodity");
     const auto& names = columns[0];
     for (size_t i = 0; i < names.size() && !names[i].empty(); ++i) {
-        std::array<std::wstring, 8> args;
+        std::array<TextArg, 8> args;
         for (size_t c = 0; c < args.size(); ++c)
-            if (i < columns[c].size()) args[c] = columns[c][i];
-        std::wstring line = FormatTextPattern(pattern, args.data(), args.size());
-        if (!line.empty()) result.lines.push_back(std::move(line));
+            args[c] = i < columns[c].size() ? columns[c][i] : std::wstring();
+        std::wstring line = FormatText(pattern, args.data(), args.size());
+        if (!line.empty()) result.lines.push_back({std::move(line)});
     }
 }
 

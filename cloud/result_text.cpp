@@ -8,11 +8,11 @@ std::wstring ComposeResultText(const OcrResult& result, OcrRequestType runType,
     if (runType == BankCard) {
         text = result.bankName + L"\r\n" + widenAnsi(result.bankCardNumber);
     } else if (runType == AccountPermit) {
-        for (const std::wstring& line : result.lines) text += line;
+        for (const RecognisedLine& line : result.lines) text += line.text;
         text = ReformatAccountPermit(text);
     } else {
-        for (const std::wstring& line : result.lines) {
-            text += line;
+        for (const RecognisedLine& line : result.lines) {
+            text += line.text;
             text += L"\r\n";
         }
     }

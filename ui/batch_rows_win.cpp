@@ -12,7 +12,7 @@
 #include "result_files_win.h"
 #include "run_plan.h"
 #include "app/text_table.h"
-#include "text_format.h"
+#include "text_pattern.h"
 
 using namespace toolkit;
 using kova::output::OutputFormat;

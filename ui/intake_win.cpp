@@ -16,7 +16,7 @@
 #include "main_frame.h"
 #include "navigation.h"
 #include "run_plan.h"
-#include "text_format.h"
+#include "text_pattern.h"
 
 using namespace toolkit;
 

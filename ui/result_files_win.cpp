@@ -14,6 +14,7 @@
 #include "output_folder.h"
 #include "output_format.h"
 #include "pdf_writer.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -79,35 +80,14 @@ bool CreateOwnOutputFolder(const std::wstring& parent, const std::wstring& name,
 }
 
 bool ReadResultText(const std::wstring& path, std::wstring& text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
     std::string bytes;
-    char chunk[65536];
-    DWORD got = 0;
-    bool ok;
-    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    if (!ok) return false;
+    if (ReadWholeFile(path, bytes) != FileRead::kRead) return false;
     size_t start = bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE ? 2 : 0;
     text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + start), (bytes.size() - start) / 2);
     return true;
 }
 
 namespace {
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bytes.clear();
-    char chunk[65536];
-    DWORD got = 0;
-    bool ok;
-    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    return ok;
-}
 
 // A picture as a JPEG of quality 85 in memory.
 bool EncodeAsJpeg(Gdiplus::Bitmap& bitmap, kova::output::PagePicture& picture) {
@@ -151,7 +131,7 @@ bool LoadPagePicture(const std::wstring& picturePath, kova::output::PagePicture&
     kova::output::JpegInfo info;
     // A JPEG goes in as it is (DCTDecode takes it), unless its colours are
     // CMYK, which viewers disagree about.
-    if (asStored && ReadWholeFile(picturePath, picture.jpeg) && kova::output::ReadJpegInfo(picture.jpeg, info) &&
+    if (asStored && ReadWholeFile(picturePath, picture.jpeg) == FileRead::kRead && kova::output::ReadJpegInfo(picture.jpeg, info) &&
         info.components != 4) {
         picture.width = info.width, picture.height = info.height;
         return true;

@@ -22,7 +22,7 @@
 #include "result_text.h"
 #include "run_plan.h"
 #include "table_font.h"
-#include "text_format.h"
+#include "text_pattern.h"
 
 using namespace toolkit;
 

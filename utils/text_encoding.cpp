@@ -89,30 +89,3 @@ std::string WideToUTF8(std::wstring_view text) {
     }
     return out;
 }
-
-std::wstring FormatTextPattern(std::wstring_view pattern, const std::wstring* args, size_t count) {
-    std::wstring out;
-    size_t next = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != L'%' || i + 1 >= pattern.size()) {
-            out += pattern[i];
-            continue;
-        }
-        wchar_t c = pattern[i + 1];
-        if (c == L'%') {
-            out += L'%';
-            ++i;
-        } else if (c == L's' || c == L'S') {
-            if (next < count) out += args[next];
-            ++next;
-            ++i;
-        } else if (c == L'l' && i + 2 < pattern.size() && pattern[i + 2] == L's') {
-            if (next < count) out += args[next];
-            ++next;
-            i += 2;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}

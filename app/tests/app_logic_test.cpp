@@ -2,7 +2,6 @@
 
 #include "command_line.h"
 #include "log_line.h"
-#include "message_text.h"
 #include "system_values.h"
 
 TEST(StartSwitches, UninstallWinsOverInstallAndAutorunIsSeparate) {
@@ -71,21 +70,4 @@ TEST(LogTimeStamp, MonthFirstWithoutPadding) {
     EXPECT_EQ(LogTimeStamp(7, 3, 9, 5, 3), "[7/3 9:5:3]-");
     EXPECT_EQ(LogTimeStamp(12, 31, 23, 59, 59), "[12/31 23:59:59]-");
     EXPECT_EQ(LogTimeStamp(1, 1, 0, 0, 0), "[1/1 0:0:0]-");
-}
-
-TEST(FormatWithOneString, OnlyTheFirstPercentSTakesTheArgument) {
-    struct Case {
-        const wchar_t* format;
-        const wchar_t* expected;
-    } cases[] = {
-        {L"数据格式错误：%s", L"数据格式错误：ARG"},
-        {L"%s and %s", L"ARG and %s"},
-        {L"100%% %s", L"100% ARG"},
-        {L"%d %x %n %s", L"%d %x %n ARG"},  // never reaches printf
-        {L"no placeholder", L"no placeholder"},
-        {L"trailing %", L"trailing %"},
-        {L"", L""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FormatWithOneString(c.format, L"ARG"), c.expected) << c.format;
-    EXPECT_EQ(FormatWithOneString(L"[%s]", L"%s%d"), L"[%s%d]");  // the argument is not a format
 }

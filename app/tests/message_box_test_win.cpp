@@ -97,10 +97,11 @@ TEST_F(MessageBoxTest, SinkReceivesKeyTextAndStyleAndAnswers) {
     ShowMessage(L"Missing", nullptr, 64);
     EXPECT_EQ(text, L"");
 
-    // The formatted form fills in its one argument and nothing else.
+    // The formatted form fills in its one argument, as it is; placeholders
+    // beyond it give nothing.
     ShowMessageFormatted(L"Format", L"line 3 %s", nullptr, 64);
     EXPECT_EQ(key, L"Format");
-    EXPECT_EQ(text, L"Bad data: line 3 %s (100%) %s %d");
+    EXPECT_EQ(text, L"Bad data: line 3 %s (100%)  ");
 }
 
 TEST_F(MessageBoxTest, InformationShowsOneButtonAnsweringClose) {

@@ -67,10 +67,3 @@ TEST(TextEncoding, RoundTripIncludingCharactersBeyondTheBasicPlane) {
     EXPECT_EQ(wide.size(), sizeof(wchar_t) == 2 ? 7u : 6u);
     EXPECT_EQ(WideToUTF8(wide), text);
 }
-
-TEST(TextEncoding, FormatTextPatternFillsArgumentsInOrder) {
-    std::wstring args[] = {L"a", L"b"};
-    EXPECT_EQ(FormatTextPattern(L"%s|%ls|%S|100%%", args, 2), L"a|b||100%");
-    EXPECT_EQ(FormatTextPattern(L"no args %d", args, 2), L"no args %d");
-    EXPECT_EQ(FormatTextPattern(L"trailing %", args, 2), L"trailing %");
-}

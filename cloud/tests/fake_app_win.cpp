@@ -8,6 +8,7 @@
 #include "app/message_box.h"
 #include "app/text_table.h"
 #include "text_encoding.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -83,8 +84,7 @@ int ShowMessage(const wchar_t* key, HWND_ owner, unsigned style, const wchar_t* 
 }
 
 int ShowMessageFormatted(const wchar_t* key, const wchar_t* argument, HWND_ owner, unsigned style) {
-    std::wstring arg = argument ? argument : L"";
-    return Record(key, FormatTextPattern(Find(messages, key), &arg, 1), owner, style);
+    return Record(key, FormatText(Find(messages, key), {std::wstring(argument ? argument : L"")}), owner, style);
 }
 
 int ShowMessageText(const wchar_t* key, const std::wstring& text, HWND_ owner, unsigned style) {

@@ -36,8 +36,14 @@ AnswerReading Read(const std::string& json, OcrRequestType type, OcrRequestType 
     return ReadServiceAnswer(Parse(json), type, run, highQuality, Lookup);
 }
 
+std::vector<std::wstring> Texts(const std::vector<RecognisedLine>& lines) {
+    std::vector<std::wstring> texts;
+    for (const RecognisedLine& line : lines) texts.push_back(line.text);
+    return texts;
+}
+
 std::vector<std::wstring> Lines(const AnswerReading& r) {
-    return r.result ? r.result->lines : std::vector<std::wstring>{L"<no result>"};
+    return r.result ? Texts(r.result->lines) : std::vector<std::wstring>{L"<no result>"};
 }
 
 }  // namespace
@@ -145,13 +151,12 @@ TEST(ReadServiceAnswer, NumbersBeyondTheirRangeNeverThrow) {
         "words_result":[{"words":"x","location":{"height":99999999999,"left":-99999999999,"top":0,"width":1}}]})",
                            GeneralTextCloud, GeneralText);
     ASSERT_NE(r.result, nullptr);
-    EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"x"});
+    ASSERT_EQ(Texts(r.result->lines), std::vector<std::wstring>{L"x"});
     EXPECT_EQ(r.result->wordsResultNum, INT32_MAX);
     EXPECT_EQ(r.result->direction, INT32_MIN);
     EXPECT_EQ(r.result->language, 1);
-    ASSERT_EQ(r.result->locations.size(), 1u);
-    EXPECT_EQ(r.result->locations[0].height, INT32_MAX);
-    EXPECT_EQ(r.result->locations[0].left, INT32_MIN);
+    EXPECT_EQ(r.result->lines[0].location.height, INT32_MAX);
+    EXPECT_EQ(r.result->lines[0].location.left, INT32_MIN);
 
     r = Read(R"({"result":{"bank_card_number":"1","bank_card_type":1e40}})", BankCard, BankCard);
     ASSERT_NE(r.result, nullptr);
@@ -198,21 +203,38 @@ TEST(ReadServiceAnswer, GeneralLinesKeepEmptyWordsAndOptionalDetails) {
                            GeneralTextCloud, GeneralText);
     ASSERT_NE(r.result, nullptr);
     const OcrResult& res = *r.result;
-    EXPECT_EQ(res.lines, (std::vector<std::wstring>{L"A", L""}));
+    ASSERT_EQ(Texts(res.lines), (std::vector<std::wstring>{L"A", L""}));
     EXPECT_EQ(res.logId, 12345678901234);
     EXPECT_EQ(res.wordsResultNum, 2);
     EXPECT_EQ(res.direction, 1);
     EXPECT_EQ(res.language, 3);
     EXPECT_EQ(res.requestType, GeneralTextCloud);
-    ASSERT_EQ(res.probabilities.size(), 1u);
-    EXPECT_DOUBLE_EQ(res.probabilities[0].average, 0.9);
-    EXPECT_DOUBLE_EQ(res.probabilities[0].variance, 0.01);
-    EXPECT_DOUBLE_EQ(res.probabilities[0].min, 0.8);
-    ASSERT_EQ(res.locations.size(), 1u);
-    EXPECT_EQ(res.locations[0].height, 10);
-    EXPECT_EQ(res.locations[0].left, 1);
-    EXPECT_EQ(res.locations[0].top, 2);
-    EXPECT_EQ(res.locations[0].width, 30);
+    ASSERT_TRUE(res.lines[0].probability);
+    EXPECT_DOUBLE_EQ(res.lines[0].probability->average, 0.9);
+    EXPECT_DOUBLE_EQ(res.lines[0].probability->variance, 0.01);
+    EXPECT_DOUBLE_EQ(res.lines[0].probability->min, 0.8);
+    EXPECT_EQ(res.lines[0].location.height, 10);
+    EXPECT_EQ(res.lines[0].location.left, 1);
+    EXPECT_EQ(res.lines[0].location.top, 2);
+    EXPECT_EQ(res.lines[0].location.width, 30);
+    EXPECT_FALSE(res.lines[1].probability);
+    EXPECT_EQ(res.lines[1].location.width, 0);
+}
+
+// Details belong to the line they came with: a line without them does not
+// take the next line's.
+TEST(ReadServiceAnswer, LineWithoutDetailsLeavesTheNextLinesDetailsToIt) {
+    AnswerReading r = Read(R"({"words_result":[
+          {"words":"no details"},
+          {"words":"placed","probability":{"average":0.7},"location":{"height":12,"left":5,"top":40,"width":60}}]})",
+                           GeneralTextCloud, GeneralText);
+    ASSERT_NE(r.result, nullptr);
+    ASSERT_EQ(r.result->lines.size(), 2u);
+    EXPECT_FALSE(r.result->lines[0].probability);
+    EXPECT_EQ(r.result->lines[0].location.width, 0);
+    ASSERT_TRUE(r.result->lines[1].probability);
+    EXPECT_DOUBLE_EQ(r.result->lines[1].probability->average, 0.7);
+    EXPECT_EQ(r.result->lines[1].location.top, 40);
 }
 
 TEST(ReadServiceAnswer, KeyValueLinesInUtf8ByteOrder) {
@@ -244,7 +266,7 @@ TEST(ReadServiceAnswer, IdCardStatuses) {
             EXPECT_EQ(r.message->style, 64u);
         } else {
             ASSERT_NE(r.result, nullptr) << c.status;
-            EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"姓名\xFF1A李四"});
+            EXPECT_EQ(Texts(r.result->lines), std::vector<std::wstring>{L"姓名\xFF1A李四"});
             EXPECT_EQ(r.result->imageStatus, c.status);
             EXPECT_EQ(r.result->riskType, "normal");
             EXPECT_EQ(r.result->requestType, IdCardFront);
@@ -257,7 +279,7 @@ TEST(ReadServiceAnswer, TheRunTypeChoosesTheReading) {
     AnswerReading r = Read(R"({"image_status":"normal","words_result":{"签发机关":{"words":"某局"}}})",
                            IdCardBack, IdCardPair);
     ASSERT_NE(r.result, nullptr);
-    EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"签发机关\xFF1A某局"});
+    EXPECT_EQ(Texts(r.result->lines), std::vector<std::wstring>{L"签发机关\xFF1A某局"});
     EXPECT_EQ(r.result->requestType, IdCardBack);
 }
 
@@ -333,7 +355,7 @@ TEST(ReadServiceAnswer, LogIdBeyondTheSignedRangeKeepsTheAnswer) {
                            GeneralTextCloud, GeneralText);
     ASSERT_NE(r.result, nullptr);
     EXPECT_EQ(r.result->logId, -1);
-    EXPECT_EQ(r.result->lines, std::vector<std::wstring>{L"x"});
+    EXPECT_EQ(Texts(r.result->lines), std::vector<std::wstring>{L"x"});
 }
 
 TEST(ParseAnswerBody, BodiesThatAreNoJsonAreRefusedWithoutThrowing) {

@@ -6,9 +6,9 @@ namespace {
 
 std::wstring WidenBytes(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-OcrResult WithLines(std::vector<std::wstring> lines) {
+OcrResult WithLines(const std::vector<std::wstring>& lines) {
     OcrResult r;
-    r.lines = std::move(lines);
+    for (const std::wstring& text : lines) r.lines.push_back({text});
     return r;
 }
 

@@ -24,6 +24,7 @@ namespace {
 struct Delivered {
     bool hasResult = false;
     std::vector<std::wstring> lines;
+    std::vector<LineLocation> locations;
     OcrRequestType requestType = GeneralText;
     std::wstring path;
     bool onOtherThread = false;
@@ -57,7 +58,10 @@ private:
             d.path = reinterpret_cast<const wchar_t*>(lp);
             if (auto* r = reinterpret_cast<OcrResult*>(wp)) {
                 d.hasResult = true;
-                d.lines = r->lines;
+                for (const RecognisedLine& line : r->lines) {
+                    d.lines.push_back(line.text);
+                    d.locations.push_back(line.location);
+                }
                 d.requestType = r->requestType;
             }
             self->got.push_back(std::move(d));
@@ -297,7 +301,7 @@ TEST_F(RunnerTest, LocalReadingGoesThroughTheInjectedReader) {
     EXPECT_EQ(Paths(service_double::Requests()), (std::vector<std::string>{kToken, kGeneral}));
 }
 
-TEST_F(RunnerTest, LocalRecognizerTextMakesAOneLineResult) {
+TEST_F(RunnerTest, LocalRecognizerTextComesAsItsLinesWithTheirBoxes) {
     std::wstring recognizer = testing_support::BinFolder() + L"\\recognition\\QNYZY32.dll";
     ASSERT_TRUE(testing_support::FileExists(recognizer)) << "the local recognizer is not built";
     Environment().installFolder = testing_support::BinFolder();
@@ -310,8 +314,13 @@ TEST_F(RunnerTest, LocalRecognizerTextMakesAOneLineResult) {
     ASSERT_EQ(window.got.size(), 1u);
     ASSERT_TRUE(window.got[0].hasResult);
     EXPECT_EQ(window.got[0].requestType, GeneralText);
-    ASSERT_EQ(window.got[0].lines.size(), 1u);  // the whole text as one entry
+    // The recognizer's text "HELLO 2026\r\n": its line with its box, then the
+    // empty line after the last line break.
+    ASSERT_EQ(window.got[0].lines.size(), 2u);
     EXPECT_NE(window.got[0].lines[0].find(L"HELLO"), std::wstring::npos);
+    EXPECT_GT(window.got[0].locations[0].width, 0);
+    EXPECT_EQ(window.got[0].lines[1], L"");
+    EXPECT_EQ(window.got[0].locations[1].width, 0);
     EXPECT_EQ(service_double::Requests().size(), 0u);
 }
 
@@ -515,7 +524,8 @@ TEST_F(RunnerTest, TallPictureWithAnUnreadBandGivesTheRestAndNamesItsRows) {
     SetEnvironmentVariableW(L"KOVA_FAKE_RECOGNIZER", nullptr);
     ASSERT_EQ(window.got.size(), 1u);
     ASSERT_TRUE(window.got[0].hasResult);
-    EXPECT_EQ(window.got[0].lines, std::vector<std::wstring>{L"30x16000\r\n30x8000\r\n30x8000\r\n"});
+    // The bands' texts "30x16000\r\n", "30x8000\r\n", "30x8000\r\n" as lines.
+    EXPECT_EQ(window.got[0].lines, (std::vector<std::wstring>{L"30x16000", L"30x8000", L"30x8000", L""}));
     auto shown = fake_app::TakeShownMessages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].key, L"PictureRowsUnread");

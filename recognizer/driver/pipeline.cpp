@@ -176,7 +176,8 @@ void RecheckEnglish(const char* picturePath, const PageDescriptor& page, std::st
     reRecogEnglish(tracePath.c_str(), candidatePath.c_str(), textPath.c_str(), page.rows, page.height, page.width,
                    page.xResolution, page.yResolution);
     std::string reread;
-    if (ReadWholeFile(textPath, reread)) text = std::move(reread);
+    // A recheck whose text cannot be read back leaves the text before it.
+    if (ReadWholeFile(textPath, reread) == FileRead::kRead) text = std::move(reread);
 }
 
 // Table regions become framed character grids, when the table switch is on.

@@ -1,27 +1,10 @@
 #include "reader_file.h"
 
-#include <cstdio>
 #include <cstring>
 
-namespace kova::imaging {
+#include "whole_file.h"
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long length = ok ? std::ftell(f) : -1;
-  ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    try {
-      out.resize(size_t(length));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  if (ok && length > 0) ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  std::fclose(f);
-  return ok;
-}
+namespace kova::imaging {
 
 void ReaderFile::Open(const std::string& path, uint32_t mode) {
   Close();
@@ -32,8 +15,8 @@ void ReaderFile::Open(const std::string& path, uint32_t mode) {
     open_ = true;
     return;
   }
-  if (!ReadWholeFile(path, owned_)) throw FileOpenError(path);
-  data_ = owned_.data();
+  if (ReadWholeFile(path, owned_) != FileRead::kRead) throw FileOpenError(path);
+  data_ = reinterpret_cast<const uint8_t*>(owned_.data());
   size_ = owned_.size();
   open_ = true;
 }

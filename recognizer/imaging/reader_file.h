@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace kova::imaging {
 
@@ -18,7 +17,7 @@ inline constexpr uint32_t kOpenReadWrite = 0x0002;
 inline constexpr uint32_t kOpenShareDenyWrite = 0x0020;
 inline constexpr uint32_t kOpenCreate = 0x1000;
 
-// Raised when the file cannot be opened.
+// Raised when the file cannot be opened or read to its end.
 class FileOpenError : public std::runtime_error {
  public:
   explicit FileOpenError(const std::string& path) : std::runtime_error("cannot open " + path) {}
@@ -31,7 +30,7 @@ class ReaderFile {
   ReaderFile(const ReaderFile&) = delete;
   ReaderFile& operator=(const ReaderFile&) = delete;
 
-  // Opens path for reading (throws FileOpenError). A mode with a write or
+  // Opens path and reads it whole (throws FileOpenError). A mode with a write or
   // create bit opens nothing for writing: the file is only marked open.
   void Open(const std::string& path, uint32_t mode);
   // Serves bytes that the caller keeps alive.
@@ -51,15 +50,12 @@ class ReaderFile {
   const uint8_t* Data() const { return data_; }
 
  private:
-  std::vector<uint8_t> owned_;
+  std::string owned_;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t position_ = 0;
   bool open_ = false;
   std::string path_;
 };
-
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 }  // namespace kova::imaging

@@ -168,11 +168,11 @@ int TableTextLayout(const std::string& picturePath, std::string& text) {
         return kTableLayoutDone;
     try {
         std::string trace;
-        if (!kova::driver::ReadWholeFile(tracePath, trace) || trace.size() < kHeaderSize) return kTableLayoutDone;
+        if (ReadWholeFile(tracePath, trace) != FileRead::kRead || trace.size() < kHeaderSize) return kTableLayoutDone;
         std::string newText, newTrace;
         const int result = LayOutTables(text, trace, newText, newTrace);
         if (result != kTableLayoutDone) return result;
-        if (!kova::driver::WriteWholeFile(layoutPath, newTrace)) {
+        if (!WriteWholeFile(layoutPath, newTrace)) {
             std::remove(layoutPath.c_str());
             return kTableLayoutDone;
         }

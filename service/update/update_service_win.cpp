@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ansi_text.h"
 #include "app/diagnostics.h"
 #include "app/message_box.h"
 #include "app/text_table.h"
@@ -23,22 +24,6 @@ namespace {
 // The balloon's own tray identifier: the main window's icon is number 1 and
 // must not be replaced or removed by it.
 constexpr UINT kBalloonId = 2;
-
-std::wstring FromAnsi(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
-
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 bool FileExists(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
@@ -86,7 +71,7 @@ std::string ReadUrl(const std::wstring& url, DWORD access, DWORD stepMs) {
 std::string ReadWithSocket(const std::wstring& url) {
     std::wstring host, path;
     if (!SplitHttpUrl(url, host, path)) return {};
-    std::string name = ToAnsi(host), port = "80";
+    std::string name = NarrowAnsi(host), port = "80";
     if (size_t colon = name.rfind(':'); colon != std::string::npos) {
         port = name.substr(colon + 1);
         name.resize(colon);
@@ -103,7 +88,7 @@ std::string ReadWithSocket(const std::wstring& url) {
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
         if (s != INVALID_SOCKET && connect(s, found->ai_addr, int(found->ai_addrlen)) == 0) {
-            std::string request = "GET " + ToAnsi(path) + " HTTP/1.1\r\nHOST:" + ToAnsi(host) +
+            std::string request = "GET " + NarrowAnsi(path) + " HTTP/1.1\r\nHOST:" + NarrowAnsi(host) +
                                   "\r\nConnection: Close\r\n\r\n";
             if (send(s, request.data(), int(request.size()), 0) == int(request.size())) {
                 char buffer[4096];
@@ -283,7 +268,7 @@ void CUpdate::AutomaticCheck() {
     if (!FetchVersion(version)) return;
     if (GetPrivateProfileIntW(L"General", L"CanUpdate", 1, config_.configIni.c_str()) == 0) return;
     if (InstallerPending()) return;
-    const std::wstring published = FromAnsi(version);
+    const std::wstring published = WidenAnsi(version);
     if (!PublishedIsNewer(published)) return;
     // A version whose installer was refused is not fetched again every day;
     // a manual check still tries it.
@@ -300,7 +285,7 @@ void CUpdate::ManualCheckOnWorker() {
         ShowMessage(L"NoVersion", ownerWindow_, MB_ICONINFORMATION);
         return;
     }
-    const std::wstring published = FromAnsi(version);
+    const std::wstring published = WidenAnsi(version);
     if (!PublishedIsNewer(published)) {
         ShowMessage(L"NotUpdate", ownerWindow_, MB_ICONINFORMATION);
         return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "text_format.h"
+#include "text_pattern.h"
 
 namespace {
 

@@ -4,10 +4,17 @@
 
 namespace {
 
-kova::output::LineBox BoxAt(const OcrResult& result, size_t i) {
-    if (i >= result.locations.size()) return {};
-    const LineLocation& l = result.locations[i];
-    return {l.left, l.top, l.width, l.height};
+kova::output::DocumentLine DocumentLineOf(const RecognisedLine& line) {
+    const LineLocation& l = line.location;
+    return {line.text, {l.left, l.top, l.width, l.height}, line.probability ? line.probability->average : -1};
+}
+
+// The empty line after a text's last line break, which a local reading's
+// text ends with: the end of the text, not a line on the picture.
+bool IsClosingLineBreak(const std::vector<RecognisedLine>& lines, size_t i) {
+    const RecognisedLine& line = lines[i];
+    return i + 1 == lines.size() && i > 0 && line.text.empty() && line.location.width == 0 &&
+           line.location.height == 0;
 }
 
 std::vector<std::wstring> SplitLines(const std::wstring& text) {
@@ -49,20 +56,8 @@ kova::output::PictureDocument ResultDocument(const OcrResult& result, OcrRequest
                                              const std::wstring& pictureName) {
     kova::output::PictureDocument doc;
     doc.name = pictureName;
-    // The local recognizer's whole text in one entry: its lines, with the
-    // boxes given per line of it.
-    const bool oneText = result.lines.size() == 1 && result.lines[0].find_first_of(L"\r\n") != std::wstring::npos;
-    size_t box = 0;
-    for (size_t i = 0; i < result.lines.size(); ++i) {
-        double confidence = i < result.probabilities.size() ? result.probabilities[i].average : -1;
-        if (result.lines[i].find_first_of(L"\r\n") == std::wstring::npos) {
-            doc.lines.push_back({result.lines[i], BoxAt(result, box++), confidence});
-            continue;
-        }
-        for (std::wstring& line : SplitLines(result.lines[i]))
-            doc.lines.push_back({std::move(line), oneText ? BoxAt(result, box++) : kova::output::LineBox{}, confidence});
-        if (!oneText) ++box;
-    }
+    for (size_t i = 0; i < result.lines.size(); ++i)
+        if (!IsClosingLineBreak(result.lines, i)) doc.lines.push_back(DocumentLineOf(result.lines[i]));
     bool general = runType == GeneralText || runType == GeneralTextCloud;
     doc.text = paragraphs && general && !doc.lines.empty() ? kova::output::JoinParagraphs(doc.lines) : composedText;
     return doc;

@@ -8,9 +8,8 @@
 
 // The document of one picture. text is the composed text the window shows;
 // with paragraphs, a general-text result's lines are joined into paragraphs
-// instead (other run types keep their composed fields). A result line that
-// holds several lines (the local recognizer's text without boxes) is split
-// into lines without boxes.
+// instead (other run types keep their composed fields). Each recognised line
+// keeps its box and confidence, line breaks inside its text included.
 kova::output::PictureDocument ResultDocument(const OcrResult& result, OcrRequestType runType,
                                              const std::wstring& composedText, bool paragraphs,
                                              const std::wstring& pictureName);

@@ -1,7 +1,7 @@
 #include "run_plan.h"
 
 #include "recognition_mode.h"
-#include "text_format.h"
+#include "text_pattern.h"
 
 size_t FindJobIndex(const std::vector<std::wstring>& paths, std::wstring_view path) {
     for (size_t i = 0; i < paths.size(); ++i)

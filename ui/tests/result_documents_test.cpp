@@ -5,12 +5,14 @@
 
 #include "output_format.h"
 #include "result_documents.h"
+#include "result_text.h"
 
 TEST(ResultDocument, CloudLinesKeepBoxesAndConfidencesAndJoinIntoParagraphs) {
     OcrResult r;
-    r.lines = {L"第一段第一行文字，", L"第二行。", L"Next paragraph"};
-    r.locations = {{20, 10, 10, 400}, {20, 10, 34, 80}, {20, 10, 80, 300}};  // height, left, top, width
-    r.probabilities = {{0.9, 0, 0}, {0.8, 0, 0}};
+    // Locations are height, left, top, width.
+    r.lines = {{L"第一段第一行文字，", {20, 10, 10, 400}, LineProbability{0.9, 0, 0}},
+               {L"第二行。", {20, 10, 34, 80}, LineProbability{0.8, 0, 0}},
+               {L"Next paragraph", {20, 10, 80, 300}}};
     const std::wstring composed = L"第一段第一行文字，\r\n第二行。\r\nNext paragraph\r\n";
 
     kova::output::PictureDocument doc = ResultDocument(r, GeneralText, composed, false, L"a.png");
@@ -33,7 +35,7 @@ TEST(ResultDocument, CloudLinesKeepBoxesAndConfidencesAndJoinIntoParagraphs) {
 
 TEST(ResultDocument, TextWithoutBoxesBecomesLinesWithoutBoxes) {
     OcrResult r;
-    r.lines = {L"one\r\ntwo\r\n\r\nthree\r\n"};
+    r.lines = LinesOfText(L"one\r\ntwo\r\n\r\nthree\r\n", {});
     kova::output::PictureDocument doc = ResultDocument(r, GeneralText, L"x", true, L"b.png");
     ASSERT_EQ(doc.lines.size(), 4u);
     EXPECT_EQ(doc.lines[0].text, L"one");
@@ -45,13 +47,33 @@ TEST(ResultDocument, TextWithoutBoxesBecomesLinesWithoutBoxes) {
 
 TEST(ResultDocument, LocalTextTakesTheBoxesOfItsLines) {
     OcrResult r;
-    r.lines = {L"本地识别的第一行，\r\n接着第二行。\r\n"};
-    r.locations = {{20, 10, 10, 400}, {20, 10, 34, 90}};
+    r.lines = LinesOfText(L"本地识别的第一行，\r\n接着第二行。\r\n", {{20, 10, 10, 400}, {20, 10, 34, 90}});
     kova::output::PictureDocument doc = ResultDocument(r, GeneralText, L"composed", true, L"c.png");
     ASSERT_EQ(doc.lines.size(), 2u);
     EXPECT_EQ(doc.lines[1].box.top, 34);
     EXPECT_EQ(doc.lines[1].box.width, 90);
     EXPECT_EQ(doc.text, L"本地识别的第一行，接着第二行。\r\n");
+}
+
+// A line break inside a recognised line (a lone LF in the local text, or in
+// a word the service gave) neither moves the next lines' boxes nor takes the
+// line's own; the text shown and written stays the text as read.
+TEST(ResultDocument, LineBreakInsideALineKeepsEveryLinesBox) {
+    const LineLocation first{20, 10, 10, 400}, second{20, 10, 34, 90};
+    OcrResult local;
+    local.lines = LinesOfText(L"x\ny\r\nz\r\n", {first, second});
+    OcrResult cloud;
+    cloud.lines = {{L"x\ny", first}, {L"z", second}};
+    for (const OcrResult* r : {&local, &cloud}) {
+        const std::wstring composed = ComposeResultText(*r, GeneralText, nullptr);
+        kova::output::PictureDocument doc = ResultDocument(*r, GeneralText, composed, false, L"d.png");
+        ASSERT_EQ(doc.lines.size(), 2u);
+        EXPECT_EQ(doc.lines[0].text, L"x\ny");
+        EXPECT_EQ(doc.lines[0].box.width, 400);
+        EXPECT_EQ(doc.lines[1].text, L"z");
+        EXPECT_EQ(doc.lines[1].box.width, 90);
+        EXPECT_EQ(doc.text, r == &local ? L"x\ny\r\nz\r\n\r\n" : L"x\ny\r\nz\r\n");
+    }
 }
 
 #include "output_folder.h"

@@ -152,15 +152,6 @@ TEST(RunPlan, AnimationWrapsAfterFrame43) {
     EXPECT_EQ(AnimationImage(0), L"file = '../default/gif/scan.png' source = '0,0,191,158'");
 }
 
-TEST(TextFormat, ArgumentsInOrderAndNothingElse) {
-    EXPECT_EQ(FormatText(L"正在识别第 %d/%d 张：%s", {2, 3, std::wstring(L"b.jpg")}), L"正在识别第 2/3 张：b.jpg");
-    EXPECT_EQ(FormatText(L"100%% %s", {std::wstring(L"done")}), L"100% done");
-    // Missing arguments give nothing; unknown conversions stay as written.
-    EXPECT_EQ(FormatText(L"%s and %s", {std::wstring(L"one")}), L"one and ");
-    EXPECT_EQ(FormatText(L"%x %n %", {5}), L"%x %n %");
-    EXPECT_EQ(FormatText(L"%d", {-12}), L"-12");
-}
-
 TEST(IntakeRules, AcceptedDropExtensions) {
     for (const wchar_t* ok : {L"a.png", L"B.PNG", L"c.Jpeg", L"d.jpg", L"e.BMP", L"dir.x\\f.jpeg"})
         EXPECT_TRUE(IsAcceptedPictureName(ok)) << ok;

@@ -14,6 +14,7 @@
 
 #include "picture_look.h"
 #include "readers.h"
+#include "whole_file.h"
 #include "test_pictures.h"
 
 namespace kova::imaging::testing {
@@ -211,8 +212,9 @@ TEST(CorpusAgreement, RealPicturesDecodeLikeTheReferenceDecoders) {
     ++files;
     const std::string kind = format->first == ".tiff" ? ".tif" : format->first == ".jpeg" ? ".jpg" : format->first;
     const std::string name = fs::relative(path, root).string();
-    Bytes file;
-    ASSERT_TRUE(ReadWholeFile(path.string(), file));
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(path.string(), bytes), FileRead::kRead) << name;
+    const Bytes file(bytes.begin(), bytes.end());
     Decoded ours = Ours(format->second, file);
     Decoded reference = Reference(format->second, path, file, pillow);
     if (!ours.ok && !reference.ok) {

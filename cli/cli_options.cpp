@@ -2,14 +2,15 @@
 
 const wchar_t kCliUsage[] =
     L"usage: kovaocr-cli.exe [--type N] [--cloud] [--host HOST[:PORT]] [--ca FILE] [--out DIR] [--merge]\n"
-    L"                       [--format text|utf8|markdown|json|pdf] [--paragraphs] PICTURE...\n"
+    L"                       [--format text|utf8|markdown|json|pdf] [--paragraphs] [--per-page] PICTURE|PDF...\n"
     L"  --type N   the run's request type: 0 general (default), 5 ID-card pair (front, then back), 8..14\n"
     L"  --cloud    general text goes to the cloud service; default: local recognizer first\n"
     L"  --host     cloud service host for this run; --ca pins a CA bundle for it\n"
     L"  --out DIR  a batch writes one .txt per picture into a new output folder under DIR\n"
     L"  --merge    a batch is merged into one text\n"
     L"  --format   the result files' format: text (UTF-16, default), utf8, markdown, json, pdf (searchable)\n"
-    L"  --paragraphs  the lines of one paragraph are joined into one\n";
+    L"  --paragraphs  the lines of one paragraph are joined into one\n"
+    L"  --per-page a scanned PDF writes one file per page instead of one for the document\n";
 
 namespace {
 
@@ -57,6 +58,10 @@ bool ParseCliOptions(const std::vector<std::wstring>& args, CliOptions& options,
         }
         if (a == L"--paragraphs") {
             options.paragraphs = true;
+            continue;
+        }
+        if (a == L"--per-page") {
+            options.perPage = true;
             continue;
         }
         bool takesValue = a == L"--type" || a == L"--host" || a == L"--ca" || a == L"--out" || a == L"--format";

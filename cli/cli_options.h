@@ -15,6 +15,7 @@ struct CliOptions {
     kova::output::OutputFormat format = kova::output::OutputFormat::Utf16Text;
     bool formatGiven = false;  // --format named one (even "text")
     bool paragraphs = false;   // lines of one paragraph joined
+    bool perPage = false;      // a PDF's pages get a file each
     std::vector<std::wstring> pictures;
 };
 

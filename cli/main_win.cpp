@@ -3,6 +3,7 @@
 // only the recognised text (UTF-8); messages go to standard error.
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/dll_search_win.h"
 #include "app/message_box.h"
 #include "local/local_recognizer_bridge.h"
+#include "pdf_page_files_win.h"
 #include "batch_output_win.h"
 #include "cli_options.h"
 #include "cloud_settings.h"
@@ -38,6 +40,23 @@ void ErrorLine(const std::wstring& key, std::wstring text) {
     WriteBytes(STD_ERROR_HANDLE, WideToUTF8(key + L": " + text + L"\n"));
 }
 
+// The pages of one scanned PDF of the run and what they gave so far.
+struct PdfDocument {
+    std::wstring pdfPath;
+    int pageCount = 0;
+    size_t pictures = 0;  // pages that went to the recognition
+    size_t results = 0;
+    std::vector<kova::output::PictureDocument> documents;
+    std::vector<std::wstring> documentPictures;
+    bool written = false;
+};
+
+// Where a picture of the run came from: a PDF's page, or the command line.
+struct PictureOrigin {
+    int pdf = -1;  // index into Run::pdfs
+    kova::output::DocumentPage page;
+};
+
 // State of one run, as the main window keeps it.
 struct Run {
     std::vector<std::wstring> paths;
@@ -58,6 +77,10 @@ struct Run {
     bool mergedFile = false;      // one result file of the whole batch into outputFolder
     std::vector<kova::output::PictureDocument> documents;  // of the run so far, for merged outputs
     std::vector<std::wstring> documentPictures;            // the picture of each
+    std::vector<PictureOrigin> origins;                    // of each path
+    std::map<std::wstring, kova::output::PagePicture> faxPages;  // PDF pages kept as they were coded
+    std::vector<PdfDocument> pdfs;
+    bool perPage = false;  // a PDF's pages are written as pictures are
 };
 
 using kova::output::OutputFormat;
@@ -69,6 +92,13 @@ void AddPagePicture(kova::output::PictureDocument& doc, const std::wstring& pict
     if (!LoadPagePicture(picturePath, doc.picture)) doc.picture = {};
 }
 
+// A fax-coded PDF page goes in as it was coded, any other picture as above.
+void AddPagePicture(const Run& run, kova::output::PictureDocument& doc, const std::wstring& picturePath) {
+    const auto fax = run.faxPages.find(picturePath);
+    if (fax == run.faxPages.end()) AddPagePicture(doc, picturePath);
+    else doc.picture = fax->second;
+}
+
 bool SaveFile(Run& run, const std::wstring& file, const std::vector<kova::output::PictureDocument>& docs) {
     if (SaveResultBytes(file, kova::output::WriteDocuments(docs, run.format))) return true;
     run.saveFailed = true;
@@ -76,13 +106,34 @@ bool SaveFile(Run& run, const std::wstring& file, const std::vector<kova::output
     return false;
 }
 
+// One file for a PDF's pages, named after the PDF: when its last page came
+// back, or with the pages read when the run stopped.
+void WritePdfDocument(Run& run, PdfDocument& pdf) {
+    if (pdf.written || pdf.documents.empty() || run.outputFolder.empty()) return;
+    pdf.written = true;
+    if (run.format == OutputFormat::Pdf)
+        for (size_t k = 0; k < pdf.documents.size(); ++k) AddPagePicture(run, pdf.documents[k], pdf.documentPictures[k]);
+    const size_t number = static_cast<size_t>(&pdf - run.pdfs.data()) + 1;
+    SaveFile(run, ResultFilePath(run.outputFolder, pdf.pdfPath, number, kova::output::FileExtension(run.format)),
+             pdf.documents);
+    pdf.documents.clear();
+}
+
+// Files for the pages of PDFs are written per document unless --per-page.
+bool WritesPdfDocument(const Run& run, size_t i) {
+    return run.filePerPicture && !run.perPage && run.origins[i].pdf >= 0;
+}
+
 // The merged text and file of a batch: at its end, or with what was gathered
 // when a picture stopped it.
 void WriteMergedResults(Run& run) {
+    if (run.filePerPicture && !run.perPage)
+        for (PdfDocument& pdf : run.pdfs) WritePdfDocument(run, pdf);
     if (run.batch && run.merge && !StructuredFormat(run.format)) WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(run.mergedText));
     if (run.mergedFile && !run.outputFolder.empty() && !run.documents.empty()) {
         if (run.format == OutputFormat::Pdf)
-            for (size_t k = 0; k < run.documents.size(); ++k) AddPagePicture(run.documents[k], run.documentPictures[k]);
+            for (size_t k = 0; k < run.documents.size(); ++k)
+                AddPagePicture(run, run.documents[k], run.documentPictures[k]);
         SaveFile(run, ResultFilePath(run.outputFolder, run.paths.front(), 1, kova::output::FileExtension(run.format)),
                  run.documents);
     }
@@ -105,17 +156,33 @@ LRESULT CALLBACK ResultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (run.type == IdCardPair) i = run.paths.size() - 1;
     ++run.results;
 
+    const PictureOrigin origin = i < run.origins.size() ? run.origins[i] : PictureOrigin{};
+    std::wstring name = FileNamePart(path);
+    if (origin.pdf >= 0) {
+        const PdfDocument& pdf = run.pdfs[static_cast<size_t>(origin.pdf)];
+        name = kova::pdf::PdfPageLabel(pdf.pdfPath, origin.page.number, pdf.pageCount);
+        ErrorLine(L"PdfPageRead", name);
+    }
     kova::output::PictureDocument doc =
-        ResultDocument(*result, run.type, ResultText(*result, run.type), run.paragraphs, FileNamePart(path));
-    if (run.format == OutputFormat::Pdf && run.filePerPicture) AddPagePicture(doc, path);
+        ResultDocument(*result, run.type, ResultText(*result, run.type), run.paragraphs, name);
+    doc.page = origin.page;
+    if (run.format == OutputFormat::Pdf && run.filePerPicture && !WritesPdfDocument(run, i))
+        AddPagePicture(run, doc, path);
     const std::wstring text = doc.text;
     if (run.batch && run.merge) {
         if (!text.empty()) run.mergedText += text + L"\r\n";
     } else if (!StructuredFormat(run.format)) {
         WriteBytes(STD_OUTPUT_HANDLE, WideToUTF8(text));
     }
-    if (run.filePerPicture && !run.outputFolder.empty() && !text.empty()) {
-        std::wstring file = ResultFilePath(run.outputFolder, path, i + 1, kova::output::FileExtension(run.format));
+    if (WritesPdfDocument(run, i)) {
+        PdfDocument& pdf = run.pdfs[static_cast<size_t>(origin.pdf)];
+        pdf.documents.push_back(doc);
+        pdf.documentPictures.push_back(path);
+        if (++pdf.results == pdf.pictures) WritePdfDocument(run, pdf);
+    } else if (run.filePerPicture && !run.outputFolder.empty() && !text.empty()) {
+        // A PDF's page is named after the document and the page ("contract_p03.txt").
+        const std::wstring named = origin.pdf >= 0 ? std::wstring(path).substr(0, std::wstring(path).rfind(L'.')) : path;
+        std::wstring file = ResultFilePath(run.outputFolder, named, i + 1, kova::output::FileExtension(run.format));
         SaveFile(run, file, {doc});
     }
     if (!text.empty() || StructuredFormat(run.format)) {
@@ -197,8 +264,38 @@ int wmain(int argc, wchar_t** argv) {
 
     Run run;
     run.type = static_cast<OcrRequestType>(options.type);
-    run.paths = options.pictures;
-    run.batch = run.type != IdCardPair && run.paths.size() > 1;
+    // A scanned PDF gives its pages as pictures; what kept a page (or the
+    // whole file) out is told on standard error and fails the exit code.
+    kova::pdf::PdfPageFolder pdfPageFolder;
+    for (const std::wstring& picture : options.pictures) {
+        if (!kova::pdf::IsPdfPath(picture)) {
+            run.paths.push_back(picture);
+            run.origins.push_back({});
+            continue;
+        }
+        const kova::pdf::PdfPages pages = pdfPageFolder.WritePages(picture);
+        kova::pdf::ReportPdfProblems(pages, nullptr);
+        if (pages.pictures.empty()) continue;
+        PdfDocument pdf;
+        pdf.pdfPath = picture;
+        pdf.pageCount = pages.pageCount;
+        pdf.pictures = pages.pictures.size();
+        run.pdfs.push_back(std::move(pdf));
+        for (const kova::pdf::PdfPagePicture& page : pages.pictures) {
+            run.paths.push_back(page.path);
+            run.origins.push_back({static_cast<int>(run.pdfs.size() - 1),
+                                   {page.page, page.pageWidth, page.pageHeight, page.shownWidth, page.shownHeight}});
+            if (!page.faxData.empty()) {
+                kova::output::PagePicture& fax = run.faxPages[page.path];
+                fax.fax = {page.faxData, page.fax.k, page.fax.byteAligned, page.fax.blackIs1, page.fax.inverted};
+                fax.width = page.shownWidth;
+                fax.height = page.shownHeight;
+            }
+        }
+    }
+    if (run.paths.empty()) return 1;
+    run.perPage = options.perPage;
+    run.batch = run.type != IdCardPair && (run.paths.size() > 1 || !run.pdfs.empty());
     run.merge = options.merge;
     run.format = options.format;
     run.paragraphs = options.paragraphs;

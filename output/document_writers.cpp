@@ -193,12 +193,27 @@ std::string TextAsMarkdown(const std::wstring& text) {
     return ToUtf8(out);
 }
 
+// Points with two decimals at most, as PDF tools print them.
+std::string JsonNumber(double value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", value);
+    std::string text = number;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 std::string DocumentsAsJson(const std::vector<PictureDocument>& documents) {
     std::string out = "{\"version\":1,\"pictures\":[";
     for (size_t d = 0; d < documents.size(); ++d) {
         const PictureDocument& doc = documents[d];
         out += d ? ",\n" : "\n";
-        out += "{\"name\":" + JsonString(doc.name) + ",\"text\":" + JsonString(doc.text) + ",\"lines\":[";
+        out += "{\"name\":" + JsonString(doc.name);
+        const double toPoints = doc.page.Known() ? doc.page.width / doc.page.pictureWidth : 0;
+        if (doc.page.number > 0) out += ",\"page\":" + std::to_string(doc.page.number);
+        if (toPoints > 0)
+            out += ",\"pageSize\":{\"width\":" + JsonNumber(doc.page.width) + ",\"height\":" + JsonNumber(doc.page.height) + "}";
+        out += ",\"text\":" + JsonString(doc.text) + ",\"lines\":[";
         for (size_t i = 0; i < doc.lines.size(); ++i) {
             const DocumentLine& line = doc.lines[i];
             out += i ? ",\n " : "\n ";
@@ -210,6 +225,10 @@ std::string DocumentsAsJson(const std::vector<PictureDocument>& documents) {
             } else {
                 out += "null";
             }
+            if (toPoints > 0 && line.box.Known())
+                out += ",\"pageBox\":{\"left\":" + JsonNumber(line.box.left * toPoints) + ",\"top\":" +
+                       JsonNumber(line.box.top * toPoints) + ",\"width\":" + JsonNumber(line.box.width * toPoints) +
+                       ",\"height\":" + JsonNumber(line.box.height * toPoints) + "}";
             out += ",\"confidence\":";
             if (line.confidence >= 0) {
                 char number[32];
@@ -240,6 +259,7 @@ std::string WriteDocuments(const std::vector<PictureDocument>& documents, Output
     default: {
         std::wstring text;
         for (const PictureDocument& doc : documents) {
+            if (doc.page.number > 1 && !text.empty()) text += L"\f";  // a document's next page
             text += doc.text;
             if (documents.size() > 1) text += L"\r\n";
         }

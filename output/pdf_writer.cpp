@@ -88,6 +88,7 @@ struct PlacedLine {
 struct PageGeometry {
     double pageWidth = 0, pageHeight = 0, scale = 1;  // points per pixel
     bool picture = false;
+    bool fax = false;  // the picture is the document's fax data
     JpegInfo jpeg;
 };
 
@@ -124,9 +125,22 @@ size_t CountWithoutBox(const std::vector<DocumentLine>& lines) {
 
 PageGeometry GeometryOf(const PictureDocument& doc, const std::vector<DocumentLine>& lines) {
     PageGeometry g;
+    const PagePicture& picture = doc.picture;
+    if (picture.jpeg.empty() && !picture.fax.data.empty() && picture.width > 0 && picture.height > 0) {
+        // A fax page keeps its document page's size; without one it is taken
+        // as a 300-dpi scan.
+        g.picture = g.fax = true;
+        g.jpeg.width = picture.width, g.jpeg.height = picture.height;
+        g.scale = doc.page.Known() && doc.page.pictureWidth == picture.width ? doc.page.width / picture.width
+                                                                               : 72.0 / 300;
+        g.pageWidth = picture.width * g.scale, g.pageHeight = picture.height * g.scale;
+        return g;
+    }
     if (ReadJpegInfo(doc.picture.jpeg, g.jpeg) && g.jpeg.components != 2) {
         g.picture = true;
         g.scale = g.jpeg.dpi > 0 ? 72.0 / g.jpeg.dpi : 1.0;
+        // A scanned document's page keeps its own size.
+        if (doc.page.Known() && doc.page.pictureWidth == g.jpeg.width) g.scale = doc.page.width / g.jpeg.width;
         g.pageWidth = g.jpeg.width * g.scale, g.pageHeight = g.jpeg.height * g.scale;
         return g;
     }
@@ -260,7 +274,18 @@ std::string DocumentsAsPdf(const std::vector<PictureDocument>& documents) {
                               Number(g.pageWidth) + " " + Number(g.pageHeight) + "] /Resources << " + resources +
                               " >> /Contents " + std::to_string(contents) + " 0 R >>");
         file.Stream(contents, "", content);
-        if (g.picture) {
+        if (g.fax) {
+            const FaxPicture& fax = doc.picture.fax;
+            file.Stream(image,
+                        "/Type /XObject /Subtype /Image /Width " + std::to_string(g.jpeg.width) + " /Height " +
+                            std::to_string(g.jpeg.height) +
+                            " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K " +
+                            std::to_string(fax.k) + " /Columns " + std::to_string(g.jpeg.width) + " /Rows " +
+                            std::to_string(g.jpeg.height) + (fax.blackIs1 ? " /BlackIs1 true" : "") +
+                            (fax.byteAligned ? " /EncodedByteAlign true" : "") + " >>" +
+                            (fax.inverted ? " /Decode [1 0]" : ""),
+                        fax.data);
+        } else if (g.picture) {
             const char* space = g.jpeg.components == 1 ? "/DeviceGray" : g.jpeg.components == 3 ? "/DeviceRGB"
                                                                                                  : "/DeviceCMYK";
             std::string dictionary = "/Type /XObject /Subtype /Image /Width " + std::to_string(g.jpeg.width) +

@@ -15,6 +15,7 @@
 #include "intake_rules.h"
 #include "main_frame.h"
 #include "navigation.h"
+#include "pdf_page_files_win.h"
 #include "run_plan.h"
 #include "text_pattern.h"
 
@@ -22,16 +23,21 @@ using namespace toolkit;
 
 namespace {
 
-const wchar_t kPictureFilter[] = L"图片文件(PNG/JPG/JPEG/BMP)\0*.png;*.jpg;*.jpeg;*.bmp\0";
+const wchar_t kPictureFilter[] =
+    L"图片文件和 PDF 文档(PNG/JPG/JPEG/BMP/PDF)\0*.png;*.jpg;*.jpeg;*.bmp;*.pdf\0"
+    L"图片文件(PNG/JPG/JPEG/BMP)\0*.png;*.jpg;*.jpeg;*.bmp\0"
+    L"扫描的 PDF 文档(PDF)\0*.pdf\0";
+// A card slot takes one picture.
+const wchar_t kCardFilter[] = L"图片文件(PNG/JPG/JPEG/BMP)\0*.png;*.jpg;*.jpeg;*.bmp\0";
 constexpr DWORD kPicturesBuffer = 40960;
 constexpr DWORD kCardBuffer = 4096;
 
 // Runs the open-file dialog; false when it was cancelled or failed.
-bool AskForFiles(HWND owner, std::vector<wchar_t>& buffer, bool multiple, WORD& fileOffset) {
+bool AskForFiles(HWND owner, const wchar_t* filter, std::vector<wchar_t>& buffer, bool multiple, WORD& fileOffset) {
     OPENFILENAMEW ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
-    ofn.lpstrFilter = kPictureFilter;
+    ofn.lpstrFilter = filter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = DWORD(buffer.size());
@@ -98,12 +104,17 @@ void CMainFrame::AddPictures(const std::vector<std::wstring>& paths) {
             // The limit counts the pictures of this drop or opening, not
             // those already listed.
             FolderPictures found = CollectFolderPictures(path, ListFolder, fromFolders);
-            for (const std::wstring& picture : found.pictures) AddImage(picture);
+            for (const std::wstring& picture : found.pictures) {
+                if (IsAcceptedDocumentName(picture)) AddPdfPages(picture);
+                else AddImage(picture);
+            }
             fromFolders += found.pictures.size();
             leftOut += found.leftOut;
             walkCut = walkCut || found.walkCut;
         } else if (IsAcceptedPictureName(path)) {
             AddImage(path);
+        } else if (IsAcceptedDocumentName(path)) {
+            AddPdfPages(path);
         }
     }
     if (!anyFolder) return;
@@ -116,10 +127,20 @@ void CMainFrame::AddPictures(const std::vector<std::wstring>& paths) {
     ShowMessageText(key, text, hwnd_, 64);
 }
 
+void CMainFrame::AddPdfPages(const std::wstring& pdfPath) {
+    if (!pdfPages_) pdfPages_ = std::make_unique<kova::pdf::PdfPageFolder>();
+    const kova::pdf::PdfPages pages = pdfPages_->WritePages(pdfPath);
+    kova::pdf::ReportPdfProblems(pages, hwnd_);
+    for (const kova::pdf::PdfPagePicture& page : pages.pictures) {
+        jobPaths.push_back(page.path);
+        pageLabels_[page.path] = kova::pdf::PdfPageLabel(pdfPath, page.page, pages.pageCount);
+    }
+}
+
 void CMainFrame::OpenPictures() {
     std::vector<wchar_t> buffer(kPicturesBuffer, L'\0');
     WORD offset = 0;
-    if (AskForFiles(hwnd_, buffer, true, offset)) {
+    if (AskForFiles(hwnd_, kPictureFilter, buffer, true, offset)) {
         AddPictures(SelectedFiles(buffer.data(), buffer.size(), offset));
     }
     RefreshIntakePage();
@@ -141,7 +162,7 @@ void CMainFrame::OpenPictureFolder() {
 void CMainFrame::ChooseCardPicture(bool front) {
     std::vector<wchar_t> buffer(kCardBuffer, L'\0');
     WORD offset = 0;
-    if (!AskForFiles(hwnd_, buffer, false, offset)) return;
+    if (!AskForFiles(hwnd_, kCardFilter, buffer, false, offset)) return;
     (front ? idCardFront : idCardBack) = buffer.data();
     RefreshCardSlot(front);
 }
@@ -204,7 +225,7 @@ void CMainFrame::TellRefusedFiles(const std::vector<std::wstring>& dropped) {
     size_t refused = 0;
     std::wstring names;
     for (const std::wstring& path : dropped) {
-        if (IsFolder(path) || IsAcceptedPictureName(path)) continue;
+        if (IsFolder(path) || IsAcceptedPictureName(path) || IsAcceptedDocumentName(path)) continue;
         if (refused++ < shown) names += (names.empty() ? L"" : L"\n") + FileNamePart(path);
     }
     if (refused == 0) return;
@@ -258,7 +279,9 @@ void CMainFrame::AddListRow(const std::wstring& path) {
         CloseHandle(file);
     }
     list->Add(row);
-    if (CControlUI* name = pm_.FindSubControlByName(row, L"fileName")) name->SetText(path);
+    const auto label = pageLabels_.find(path);
+    if (CControlUI* name = pm_.FindSubControlByName(row, L"fileName"))
+        name->SetText(label == pageLabels_.end() ? path : label->second);
     if (CControlUI* label = pm_.FindSubControlByName(row, L"fileSize")) label->SetText(size);
 }
 

@@ -12,6 +12,7 @@
 
 #include "ocr_runner.h"
 #include "output_format.h"
+#include "pdf_page_files_win.h"
 #include "recognition_mode.h"
 #include "result_document.h"
 #include "toolkit/toolkit.h"
@@ -56,6 +57,9 @@ public:
 
     // ---- intake ----
     void AddImage(const std::wstring& path);
+    // A scanned PDF's pages, each a picture of the list; what kept a page out
+    // is told.
+    void AddPdfPages(const std::wstring& pdfPath);
     // Adds pictures as if they had been opened: a folder brings the pictures
     // in it and below (see CollectFolderPictures), other paths are added when
     // their names are pictures. Tells the user how many a folder brought and
@@ -209,4 +213,6 @@ private:
     toolkit::CMenuWnd* menuWindow_ = nullptr;
     toolkit::MenuCheckMap menuChecks_;
     toolkit::CDialogBuilder listItemBuilder_;
+    std::unique_ptr<kova::pdf::PdfPageFolder> pdfPages_;  // the page pictures of listed PDFs
+    std::map<std::wstring, std::wstring> pageLabels_;     // page picture -> "scan.pdf page 3 of 12"
 };

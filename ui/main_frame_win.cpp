@@ -361,6 +361,8 @@ void CMainFrame::EmptyPictureList() {
 void CMainFrame::ForgetPictures() {
     ForgetResults();
     jobPaths.clear();
+    pageLabels_.clear();
+    pdfPages_.reset();
 }
 
 void CMainFrame::ForgetResults() {

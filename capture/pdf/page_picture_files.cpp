@@ -57,7 +57,7 @@ std::string TiffOfFaxData(const std::string& data, const FaxCoding& coding, unsi
         {257, 4, static_cast<uint32_t>(coding.height)},
         {258, 3, 1},
         {259, 3, group4 ? 4u : 3u},
-        {262, 3, coding.blackRunsShownWhite ? 1u : 0u},
+        {262, 3, coding.BlackRunsShownWhite() ? 1u : 0u},
         {273, 4, dataOffset},
         {274, 3, orientationTag ? orientationTag : 1},
         {277, 3, 1},

@@ -26,11 +26,15 @@ unsigned OrientationTagOfTurns(int quarterTurns);
 // do not start as a JPEG.
 std::string JpegWithOrientation(const std::string& jpeg, unsigned orientationTag);
 
+// CCITT fax data as a PDF codes it.
 struct FaxCoding {
     int width = 0, height = 0;
-    int k = 0;                     // < 0 Group 4, 0 Group 3 1-D, > 0 Group 3 2-D
-    bool byteAligned = false;      // rows start on a byte
-    bool blackRunsShownWhite = false;  // the page shows the coded black as white
+    int k = 0;                 // < 0 Group 4, 0 Group 3 1-D, > 0 Group 3 2-D
+    bool byteAligned = false;  // rows start on a byte
+    bool blackIs1 = false;     // CCITTFaxDecode's BlackIs1
+    bool inverted = false;     // the picture's Decode array is [1 0]
+    // Coded black shows black when BlackIs1 and the Decode array agree.
+    bool BlackRunsShownWhite() const { return blackIs1 != inverted; }
 };
 
 // A little-endian TIFF of one strip holding the fax data as it is.

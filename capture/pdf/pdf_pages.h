@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "page_picture_files.h"
+
 namespace kova::pdf {
 
 enum class DocumentProblem { None, CannotOpen, NeedsPassword, Damaged, NoPages, TooManyPages };
@@ -27,6 +29,15 @@ struct PagePictureFile {
     std::string bytes;       // a whole picture file
     std::string extension;   // ".jpg", ".tif" or ".bmp"
     int width = 0, height = 0;  // of the picture as stored
+    // The page as it is shown (turned by its rotation): its size in points
+    // and the picture's size in pixels on it.
+    double pageWidth = 0, pageHeight = 0;
+    int shownWidth = 0, shownHeight = 0;
+    int quarterTurns = 0;  // clockwise, as the page is shown
+    // A fax-coded page's data as the document holds it, to be written again
+    // unchanged (empty for other codings).
+    std::string faxData;
+    FaxCoding fax;
 };
 
 // Limits that keep a hostile file from taking the machine.

@@ -24,8 +24,10 @@ TEST(ParseCliOptions, AcceptsTheDocumentedOptions) {
     EXPECT_EQ(o.format, kova::output::OutputFormat::Utf16Text);
     EXPECT_FALSE(o.formatGiven);
     EXPECT_FALSE(o.paragraphs);
+    EXPECT_FALSE(o.perPage);
 
-    ASSERT_TRUE(ParseCliOptions({L"--format", L"json", L"--paragraphs", L"pic.jpg"}, o, error));
+    ASSERT_TRUE(ParseCliOptions({L"--format", L"json", L"--paragraphs", L"--per-page", L"pic.jpg"}, o, error));
+    EXPECT_TRUE(o.perPage);
     EXPECT_EQ(o.format, kova::output::OutputFormat::Json);
     EXPECT_TRUE(o.formatGiven);
     EXPECT_TRUE(o.paragraphs);

@@ -552,3 +552,25 @@ TEST_F(CliTest, FileThatIsNoPictureIsNamedNeverUploadedAndTheBatchGoesOn) {
         EXPECT_EQ(service_double::Requests().size(), 0u) << "the file went to the service";
     }
 }
+
+TEST_F(CliTest, PageFoldersOfEndedRunsAreRemovedAndOthersKept) {
+    // A run stopped with Ctrl+C leaves its page pictures behind; the next
+    // run that opens a PDF removes them, and never a running program's.
+    wchar_t temp[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::wstring parent = std::wstring(temp) + L"kovaOCR\\pdf\\";
+    SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+    const std::wstring ended = parent + L"999999-1", running = parent + std::to_wstring(GetCurrentProcessId()) + L"-1";
+    for (const std::wstring& folder : {ended, running}) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(testing_support::WriteFileBytes(folder + L"\\page_p1.jpg", "left behind"));
+    }
+    const std::wstring pdf = testing_support::ProgramFolder() + L"\\pdf-fixtures\\jbig2_page.pdf";
+    CliRun run = RunCli({pdf}, false);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ErrorKeys(run.err), std::vector<std::string>{"PdfPageUnreadableCoding"}) << run.err;
+    EXPECT_FALSE(testing_support::FileExists(ended + L"\\page_p1.jpg"));
+    EXPECT_TRUE(testing_support::FileExists(running + L"\\page_p1.jpg"));
+    DeleteFileW((running + L"\\page_p1.jpg").c_str());
+    RemoveDirectoryW(running.c_str());
+}

@@ -171,6 +171,23 @@ TEST_F(PdfFileTest, TextIsExtractableAtItsBoxesOverThePicture) {
     ASSERT_EQ(pages[1].size(), 1u);
     EXPECT_EQ(pages[1][0].text, "第二页");
 }
+// A scanned document's page keeps the size it had in its document, whatever
+// resolution its picture names, and the text stays on its boxes.
+TEST_F(PdfFileTest, DocumentPageKeepsItsOwnSize) {
+    PictureDocument doc;
+    doc.picture.jpeg = MakeJpeg(600, 400);
+    doc.lines = {{L"你好世界", {40, 30, 200, 40}, 0.9}};
+    doc.page = {1, 300, 200, 600, 400};
+    Write(DocumentsAsPdf({doc}));
+    int status = 0;
+    std::string info = RunCommand("pdfinfo '" + path_ + "' 2>&1", status);
+    EXPECT_NE(info.find("300 x 200 pts"), std::string::npos) << info;
+    std::vector<std::vector<Word>> pages = WordsOf(path_);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_NEAR(pages[0][0].xMin, 20, 3);
+    EXPECT_NEAR(pages[0][0].xMax, 120, 3);
+}
 #endif
 
 #ifdef KOVA_PDF_TOOLS

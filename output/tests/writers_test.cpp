@@ -125,6 +125,37 @@ TEST(OutputFormats, MarkdownKeepsEveryLineAsTheTextItIs) {
     for (const auto& c : cases) EXPECT_EQ(TextAsMarkdown(c.text), c.markdown) << c.what;
 }
 
+// A scanned document's pages: JSON gives each its number, the page's size
+// and every boxed line's place on the page in points; a text file puts a
+// form feed between the pages; pictures on their own keep their old shape.
+TEST(OutputFormats, DocumentPagesCarryTheirNumbersAndPageCoordinates) {
+    // An A4 page (595.2 x 842.4 pt) scanned at 300 dpi: 2480 x 3510 pixels.
+    std::vector<PictureDocument> docs = {Doc(L"scan.pdf 1", L"one\r\n", {{L"one", {300, 600, 1200, 75}, 0.9}}),
+                                         Doc(L"scan.pdf 2", L"two\r\n", {{L"two", {}, -1}}),
+                                         Doc(L"photo.png", L"three\r\n", {{L"three", {1, 2, 3, 4}, -1}})};
+    for (int i = 0; i < 2; ++i) docs[i].page = {i + 1, 595.2, 842.4, 2480, 3510};
+
+    Json::Value root = ParseJson(WriteDocuments(docs, OutputFormat::Json));
+    const Json::Value& first = root["pictures"][0];
+    EXPECT_EQ(first["page"].asInt(), 1);
+    EXPECT_DOUBLE_EQ(first["pageSize"]["width"].asDouble(), 595.2);
+    EXPECT_DOUBLE_EQ(first["pageSize"]["height"].asDouble(), 842.4);
+    const Json::Value& box = first["lines"][0]["pageBox"];
+    EXPECT_DOUBLE_EQ(box["left"].asDouble(), 72);
+    EXPECT_DOUBLE_EQ(box["top"].asDouble(), 144);
+    EXPECT_DOUBLE_EQ(box["width"].asDouble(), 288);
+    EXPECT_DOUBLE_EQ(box["height"].asDouble(), 18);
+    EXPECT_EQ(first["lines"][0]["box"]["left"].asInt(), 300);
+    EXPECT_EQ(root["pictures"][1]["page"].asInt(), 2);
+    EXPECT_FALSE(root["pictures"][1]["lines"][0].isMember("pageBox"));
+    const Json::Value& picture = root["pictures"][2];
+    EXPECT_FALSE(picture.isMember("page"));
+    EXPECT_FALSE(picture.isMember("pageSize"));
+    EXPECT_FALSE(picture["lines"][0].isMember("pageBox"));
+
+    EXPECT_EQ(WriteDocuments(docs, OutputFormat::Utf8Text), "one\r\n\r\n\ftwo\r\n\r\nthree\r\n\r\n");
+}
+
 TEST(OutputFormats, JsonHasLinesWithBoxesAndConfidences) {
     std::vector<DocumentLine> lines = {{L"第一行 \"quoted\"\\", {10, 20, 300, 24}, 0.97},
                                        {L"tab\there", {}, -1}};

@@ -27,6 +27,11 @@ bool IsAcceptedPictureName(std::wstring_view name) {
     return false;
 }
 
+bool IsAcceptedDocumentName(std::wstring_view name) {
+    size_t dot = name.rfind(L'.');
+    return dot != std::wstring_view::npos && EqualsIgnoringCase(name.substr(dot), L".pdf");
+}
+
 std::vector<std::wstring> SelectedFiles(const wchar_t* buffer, size_t bufferLength, size_t fileOffset) {
     std::vector<std::wstring> files;
     if (!buffer || fileOffset == 0 || fileOffset >= bufferLength) return files;
@@ -116,7 +121,7 @@ struct Walk {
         for (FolderEntry& e : entries) {
             if (e.name.empty() || e.name == L"." || e.name == L"..") continue;
             if (e.isFolder) folders.push_back(&e);
-            else if (IsAcceptedPictureName(e.name)) files.push_back(&e);
+            else if (IsAcceptedPictureName(e.name) || IsAcceptedDocumentName(e.name)) files.push_back(&e);
         }
         auto byName = [](const FolderEntry* x, const FolderEntry* y) { return NaturalNameLess(x->name, y->name); };
         std::sort(files.begin(), files.end(), byName);

@@ -10,6 +10,8 @@
 
 // ".png", ".jpg", ".jpeg" or ".bmp" after the last ".", in any case.
 bool IsAcceptedPictureName(std::wstring_view name);
+// ".pdf" in any case: a scanned document, whose pages come in as pictures.
+bool IsAcceptedDocumentName(std::wstring_view name);
 
 // Full paths from the buffer of a multiple-selection open-file dialog: the
 // folder (the characters before fileOffset, up to a NUL), then NUL-terminated
@@ -51,7 +53,8 @@ struct FolderPictures {
     bool walkCut = false;     // deeper folders or more entries than the limits: not all was looked at
 };
 
-// The pictures (by IsAcceptedPictureName) in folder and its subfolders:
+// The pictures and scanned documents (by IsAcceptedPictureName and
+// IsAcceptedDocumentName) in folder and its subfolders:
 // in each folder first its pictures, then its subfolders, each in natural
 // name order, depth first. alreadyTaken pictures count against maxPictures.
 // "." and ".." are never followed.

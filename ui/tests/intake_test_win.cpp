@@ -490,3 +490,40 @@ TEST_F(IntakeTest, FolderChosenAfterARunBeganLeavesTheRunAlone) {
     EXPECT_TRUE(Messages().empty());
     w.frame().StopAnimation();
 }
+
+// A scanned PDF comes in as its pages; a damaged PDF and a page that cannot
+// be read are named, and the rest of the drop is still listed. The page
+// pictures go when the list is replaced.
+TEST_F(IntakeTest, ScannedPdfGivesAPictureForEachPage) {
+    const std::wstring fixtures = testing_support::ProgramFolder() + L"\\pdf-fixtures\\";
+    std::vector<std::wstring> dropped;
+    for (const wchar_t* name : {L"three_pages.pdf", L"truncated_plain.pdf", L"jbig2_page.pdf"}) {
+        const std::wstring copy = P(name);
+        ASSERT_TRUE(CopyFileW((fixtures + name).c_str(), copy.c_str(), FALSE));
+        dropped.push_back(copy);
+    }
+    dropped.push_back(WritePicture(L"up.png", "a"));
+    Window w;
+    ASSERT_TRUE(w.Click(L"Pic-OCR"));
+    EXPECT_EQ(Drop(w.hwnd(), dropped), 0);
+    EXPECT_EQ(w.Page(), IntakePage);
+    const std::vector<std::wstring> pages = w.frame().jobPaths;
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[3], P(L"up.png"));
+    const wchar_t* names[] = {L"\\three_pages_p1.jpg", L"\\three_pages_p2.jpg", L"\\three_pages_p3.jpg"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(pages[i].find(names[i]), std::wstring::npos) << pages[i];
+        EXPECT_EQ(testing_support::ReadFileBytes(pages[i]).substr(0, 2), "\xFF\xD8");
+    }
+    EXPECT_EQ(w.Text(L"addFileText"), L"已添加 4 张图片");
+    std::vector<std::wstring> keys;
+    for (const Shown& m : Messages()) keys.push_back(m.key);
+    EXPECT_EQ(keys, (std::vector<std::wstring>{L"PdfDamaged", L"PdfPageUnreadableCoding"}));
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_NE(Messages()[0].text.find(L"truncated_plain.pdf"), std::wstring::npos);
+    EXPECT_NE(Messages()[1].text.find(L"JBIG2"), std::wstring::npos);
+
+    EXPECT_EQ(Drop(w.hwnd(), {P(L"up.png")}), 0);
+    EXPECT_EQ(w.frame().jobPaths, std::vector<std::wstring>{P(L"up.png")});
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(testing_support::FileExists(pages[i]));
+}

@@ -155,8 +155,10 @@ TEST(RunPlan, AnimationWrapsAfterFrame43) {
 TEST(IntakeRules, AcceptedDropExtensions) {
     for (const wchar_t* ok : {L"a.png", L"B.PNG", L"c.Jpeg", L"d.jpg", L"e.BMP", L"dir.x\\f.jpeg"})
         EXPECT_TRUE(IsAcceptedPictureName(ok)) << ok;
-    for (const wchar_t* no : {L"a.gif", L"b.tif", L"png", L"c.png.txt", L"d.", L"e.jpe", L""})
+    for (const wchar_t* no : {L"a.gif", L"b.tif", L"png", L"c.png.txt", L"d.", L"e.jpe", L"", L"f.pdf"})
         EXPECT_FALSE(IsAcceptedPictureName(no)) << no;
+    for (const wchar_t* ok : {L"scan.pdf", L"C:\\x\\Scan.PDF"}) EXPECT_TRUE(IsAcceptedDocumentName(ok)) << ok;
+    for (const wchar_t* no : {L"pdf", L"a.pdf.txt", L"b.png", L".pdfx", L""}) EXPECT_FALSE(IsAcceptedDocumentName(no)) << no;
 }
 
 TEST(IntakeRules, OpenDialogSelections) {
@@ -209,11 +211,12 @@ struct FakeTree {
 TEST(IntakeRules, FolderPicturesInNameOrderAndBelow) {
     FakeTree tree;
     tree.folders[L"D:\\scans"] = {{L"10.png"}, {L"sub 2", true}, {L"notes.txt"}, {L"2.JPG"}, {L"sub 10", true},
-                                  {L".", true}, {L"..", true}, {L"locked", true}, {L"1.bmp"}};
+                                  {L".", true}, {L"..", true}, {L"locked", true}, {L"1.bmp"}, {L"3 contract.pdf"}};
     tree.folders[L"D:\\scans\\sub 2"] = {{L"b.png"}, {L"a.jpeg"}};
     tree.folders[L"D:\\scans\\sub 10"] = {{L"café ü.png"}};
     FolderPictures found = CollectFolderPictures(L"D:\\scans", tree.Lister());
-    EXPECT_EQ(found.pictures, (std::vector<std::wstring>{L"D:\\scans\\1.bmp", L"D:\\scans\\2.JPG", L"D:\\scans\\10.png",
+    EXPECT_EQ(found.pictures, (std::vector<std::wstring>{L"D:\\scans\\1.bmp", L"D:\\scans\\2.JPG",
+                                                         L"D:\\scans\\3 contract.pdf", L"D:\\scans\\10.png",
                                                          L"D:\\scans\\sub 2\\a.jpeg", L"D:\\scans\\sub 2\\b.png",
                                                          L"D:\\scans\\sub 10\\café ü.png"}));
     EXPECT_EQ(found.leftOut, 0u);

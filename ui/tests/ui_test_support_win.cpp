@@ -78,6 +78,9 @@ const texttable::Records kMessages = {
     {"ReadLocallyOffline", "无法连接识别服务，已使用本地识别。"},
     {"ReadLocallyNoAccount", "此版本没有配置识别服务的账号，无法使用高精度识别，已使用本地识别。"},
     {"DropNotPictures", "以下文件不是能识别的图片（只支持PNG、JPG、JPEG、BMP格式），没有添加：\n%s"},
+    {"PdfPageLabel", "%s 第 %d 页（共 %d 页）"},
+    {"PdfDamaged", "PDF 文件“%s”已损坏。"},
+    {"PdfPageUnreadableCoding", "“%s”第 %d 页使用 %s 编码，已跳过。"},
 };
 
 void WriteTextTable(const std::wstring& file) {

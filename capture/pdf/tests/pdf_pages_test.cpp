@@ -3,10 +3,12 @@
 // picture readers, and every broken or unreadable file a reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "local/jpeg_orientation.h"
+#include "pdf_writer.h"
 #include "page_picture_files.h"
 #include "pdf_pages.h"
 #include "readers.h"
@@ -83,6 +85,11 @@ TEST(ScannedPdf, TurnedPageCarriesTheOrientationTagOfItsTurn) {
     ASSERT_EQ(page.extension, ".jpg");
     const auto* data = reinterpret_cast<const uint8_t*>(page.bytes.data());
     EXPECT_EQ(local::JpegOrientation(data, page.bytes.size()), 6u);
+    // img2pdf's page is the 1240 x 900 picture at 96 dpi: 930 x 675 points, shown turned.
+    EXPECT_EQ(page.shownWidth, 900);
+    EXPECT_EQ(page.shownHeight, 1240);
+    EXPECT_DOUBLE_EQ(page.pageWidth, 675);
+    EXPECT_DOUBLE_EQ(page.pageHeight, 930);
     const std::string jpeg = Fixture("page.jpg");
     ASSERT_GT(page.bytes.size(), jpeg.size());
     EXPECT_TRUE(page.bytes.compare(page.bytes.size() - (jpeg.size() - 2), std::string::npos, jpeg, 2) == 0)
@@ -101,6 +108,35 @@ TEST(ScannedPdf, FaxPageReadsAsTheTiffItCameFrom) {
     EXPECT_TRUE(ours.rows == theirs.rows);
 }
 
+// Rendered the same, pixel for pixel, by poppler at one resolution.
+bool RenderedAlike(const std::string& a, const std::string& b, const std::string& work) {
+    const std::string render = "pdftoppm -gray -r 50 -f 1 -l 1 ";
+    if (std::system((render + "'" + a + "' '" + work + "/a'").c_str()) != 0) return false;
+    if (std::system((render + "'" + b + "' '" + work + "/b'").c_str()) != 0) return false;
+    return std::system(("cmp -s '" + work + "/a-1.pgm' '" + work + "/b-1.pgm'").c_str()) == 0;
+}
+
+TEST(ScannedPdf, FaxPageGoesIntoTheSearchablePdfAsItWasCoded) {
+    const PagePictureFile page = OnlyPage("g4_page.pdf");
+    ASSERT_FALSE(page.faxData.empty());
+    output::PictureDocument doc;
+    doc.picture.fax = {page.faxData, page.fax.k, page.fax.byteAligned, page.fax.blackIs1, page.fax.inverted};
+    doc.picture.width = page.width;
+    doc.picture.height = page.height;
+    doc.page = {1, page.pageWidth, page.pageHeight, page.shownWidth, page.shownHeight};
+    doc.lines = {{L"scanned", {100, 100, 400, 60}, 0.9}};
+    const std::string work = std::string(KOVA_PDF_FIXTURES) + "/../pdf-fax-out";
+    ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str()), 0);
+    const std::string written = work + "/searchable.pdf";
+    std::ofstream(written, std::ios::binary) << output::DocumentsAsPdf({doc});
+    // The same coded bytes, shown the same way.
+    ASSERT_EQ(std::system(("pdfimages -ccitt '" + written + "' '" + work + "/ours'").c_str()), 0);
+    ASSERT_EQ(std::system(("pdfimages -ccitt '" + std::string(KOVA_PDF_FIXTURES) + "/g4_page.pdf' '" + work +
+                           "/theirs'").c_str()), 0);
+    EXPECT_EQ(std::system(("cmp -s '" + work + "/ours-000.ccitt' '" + work + "/theirs-000.ccitt'").c_str()), 0);
+    EXPECT_TRUE(RenderedAlike(std::string(KOVA_PDF_FIXTURES) + "/g4_page.pdf", written, work));
+}
+
 TEST(ScannedPdf, DecodedPagesGiveThePixelsOfTheirPng) {
     const struct {
         const char* pdf;
@@ -114,12 +150,40 @@ TEST(ScannedPdf, DecodedPagesGiveThePixelsOfTheirPng) {
         const PagePictureFile page = OnlyPage(c.pdf);
         ASSERT_EQ(page.extension, ".bmp") << c.pdf;
         const Pixels ours = Decoded<imaging::BmpFileReader>(page.bytes);
-        std::string expected = Fixture(c.raw);
-        if (ours.rows.size() == expected.size() && expected.size() == 3ull * ours.width * ours.height)
-            for (size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+        const std::string expected = Fixture(c.raw);
         EXPECT_EQ(ours.width, static_cast<uint32_t>(page.width)) << c.pdf;
         EXPECT_TRUE(ours.rows == expected) << c.pdf;
     }
+}
+
+// The pixels of a binary PPM (P6, 8 bits), rows top first.
+Pixels PpmPixels(const std::string& ppm) {
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    Pixels p;
+    in >> magic >> p.width >> p.height >> maxValue;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    p.rows = ppm.substr(static_cast<size_t>(in.tellg()));
+    return p;
+}
+
+TEST(ScannedPdf, PageInStripsIsPutTogetherWhereThePagePlacesThem) {
+    const PagePictureFile page = OnlyPage("strips.pdf");
+    ASSERT_EQ(page.problem, PageProblem::None);
+    ASSERT_EQ(page.extension, ".bmp");
+    const Pixels ours = Decoded<imaging::BmpFileReader>(page.bytes);
+    const Pixels expected = PpmPixels(Fixture("strips_expected.ppm"));
+    ASSERT_EQ(ours.width, 1240u);
+    ASSERT_EQ(ours.height, 900u);
+    ASSERT_EQ(ours.width, expected.width);
+    ASSERT_EQ(ours.rows.size(), expected.rows.size());
+    // The same JPEG library decodes the strips on both sides.
+    size_t differing = 0;
+    for (size_t i = 0; i < ours.rows.size(); ++i)
+        if (std::abs(int(uint8_t(ours.rows[i])) - int(uint8_t(expected.rows[i]))) > 2) ++differing;
+    EXPECT_LT(differing, ours.rows.size() / 1000) << differing;
 }
 
 TEST(ScannedPdf, FilesThatCannotBeReadSayWhy) {
@@ -150,6 +214,10 @@ TEST(ScannedPdf, PagesThatCannotBeReadSayWhy) {
     EXPECT_EQ(jbig2.problem, PageProblem::UnreadableCoding);
     EXPECT_EQ(jbig2.codingName, "JBIG2");
     EXPECT_TRUE(jbig2.bytes.empty());
+
+    // 64 MB of samples for an 8 x 8 picture are refused, not unpacked.
+    const PagePictureFile bomb = OnlyPage("flate_bomb.pdf");
+    EXPECT_EQ(bomb.problem, PageProblem::Damaged);
 
     const std::string text = Fixture("born_digital.pdf");
     ScannedPdf pdf;

@@ -23,9 +23,25 @@ bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 }  // namespace
 
+kova::output::PictureDocument CMainFrame::ListedDocument(const OcrResult& result, const std::wstring& picture,
+                                                         const std::wstring& text) const {
+    kova::output::PictureDocument document = ResultDocument(result, runType_, text, false, PictureName(picture));
+    if (const auto page = pdfPageOf_.find(picture); page != pdfPageOf_.end()) document.page = page->second.page;
+    return document;
+}
+
+bool CMainFrame::ListedPagePicture(const std::wstring& picture, kova::output::PagePicture& out) const {
+    const auto page = pdfPageOf_.find(picture);
+    if (page != pdfPageOf_.end() && !page->second.fax.fax.data.empty()) {
+        out = page->second.fax;
+        return true;
+    }
+    return LoadPagePicture(picture, out);
+}
+
 void CMainFrame::SaveBatchText(size_t row, const std::wstring& picture, const std::wstring& text,
                                const OcrResult* result) {
-    std::wstring name = FileNamePart(picture);
+    std::wstring name = ResultName(picture);
     if (name.empty()) name = std::to_wstring(row + 1);
     const OutputFormat format = result ? kova::output::OutputFormatFromSetting(Settings().outputFormat)
                                        : OutputFormat::Utf16Text;
@@ -38,10 +54,10 @@ void CMainFrame::SaveBatchText(size_t row, const std::wstring& picture, const st
         }
     } else {
         file = FirstFreeResultFile(outputFolder, name, kova::output::FileExtension(format), PathExists);
-        RowDocument document{format, ResultDocument(*result, runType_, text, false, name), text};
+        RowDocument document{format, ListedDocument(*result, picture, text), text};
         kova::output::PictureDocument written = document.recognised;
         // A picture that cannot be read gives a page of text alone.
-        document.withPicture = format == OutputFormat::Pdf && LoadPagePicture(picture, written.picture);
+        document.withPicture = format == OutputFormat::Pdf && ListedPagePicture(picture, written.picture);
         if (!outputFolder.empty() && SaveResultBytes(file, kova::output::WriteDocuments({written}, format))) {
             fileTextMap[row] = file;
             rowDocuments_[row] = std::move(document);
@@ -54,12 +70,12 @@ void CMainFrame::SaveBatchText(size_t row, const std::wstring& picture, const st
 
 void CMainFrame::AddMergedText(size_t row, const std::wstring& picture, const std::wstring& text,
                                const OcrResult& result) {
-    std::wstring name = FileNamePart(picture);
+    std::wstring name = PictureName(picture);
     if (name.empty()) name = std::to_wstring(row + 1);
     std::wstring label = LookupText(L"MergedPictureLabel");
     if (label.empty()) label = L"\u3010%s\u3011";
     mergedText += FormatText(label, {name}) + L"\r\n" + text + L"\r\n";
-    mergedDocuments_.push_back(ResultDocument(result, runType_, text, false, name));
+    mergedDocuments_.push_back(ListedDocument(result, picture, text));
     mergedPictures_.push_back(picture);
 }
 
@@ -79,7 +95,7 @@ void CMainFrame::SaveMergedFile() {
     } else if (format == OutputFormat::Pdf) {
         // A picture that cannot be read gives a page of text alone.
         for (size_t k = 0; k < documents.size(); ++k)
-            if (!LoadPagePicture(pictures[k], documents[k].picture)) documents[k].picture = {};
+            if (!ListedPagePicture(pictures[k], documents[k].picture)) documents[k].picture = {};
     }
     if (outputFolder.empty() || !SaveResultBytes(file, kova::output::WriteDocuments(documents, format)))
         unsavedFiles_.push_back(file);
@@ -115,7 +131,7 @@ bool CMainFrame::SaveRowText(size_t row, const std::wstring& text) {
     RowDocument& document = found->second;
     kova::output::PictureDocument edited = EditedDocument(document.recognised, text);
     // The page is written again with its picture, never without it.
-    if (document.withPicture && !LoadPagePicture(jobPaths[row], edited.picture)) {
+    if (document.withPicture && !ListedPagePicture(jobPaths[row], edited.picture)) {
         ShowMessageFormatted(L"EditNeedsPicture", file.c_str(), hwnd_, 16);
         return false;
     }

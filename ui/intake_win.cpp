@@ -133,8 +133,27 @@ void CMainFrame::AddPdfPages(const std::wstring& pdfPath) {
     kova::pdf::ReportPdfProblems(pages, hwnd_);
     for (const kova::pdf::PdfPagePicture& page : pages.pictures) {
         jobPaths.push_back(page.path);
-        pageLabels_[page.path] = kova::pdf::PdfPageLabel(pdfPath, page.page, pages.pageCount);
+        PdfPageOfList& listed = pdfPageOf_[page.path];
+        listed.label = kova::pdf::PdfPageLabel(pdfPath, page.page, pages.pageCount);
+        const std::wstring file = FileNamePart(page.path);
+        listed.fileName = file.substr(0, file.rfind(L'.'));
+        listed.page = {page.page, page.pageWidth, page.pageHeight, page.shownWidth, page.shownHeight};
+        if (!page.faxData.empty()) {
+            listed.fax.fax = {page.faxData, page.fax.k, page.fax.byteAligned, page.fax.blackIs1, page.fax.inverted};
+            listed.fax.width = page.shownWidth;
+            listed.fax.height = page.shownHeight;
+        }
     }
+}
+
+std::wstring CMainFrame::PictureName(const std::wstring& picture) const {
+    const auto page = pdfPageOf_.find(picture);
+    return page == pdfPageOf_.end() ? FileNamePart(picture) : page->second.label;
+}
+
+std::wstring CMainFrame::ResultName(const std::wstring& picture) const {
+    const auto page = pdfPageOf_.find(picture);
+    return page == pdfPageOf_.end() ? FileNamePart(picture) : page->second.fileName;
 }
 
 void CMainFrame::OpenPictures() {
@@ -279,9 +298,9 @@ void CMainFrame::AddListRow(const std::wstring& path) {
         CloseHandle(file);
     }
     list->Add(row);
-    const auto label = pageLabels_.find(path);
+    const auto page = pdfPageOf_.find(path);
     if (CControlUI* name = pm_.FindSubControlByName(row, L"fileName"))
-        name->SetText(label == pageLabels_.end() ? path : label->second);
+        name->SetText(page == pdfPageOf_.end() ? path : page->second.label);
     if (CControlUI* label = pm_.FindSubControlByName(row, L"fileSize")) label->SetText(size);
 }
 

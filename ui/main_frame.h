@@ -60,6 +60,17 @@ public:
     // A scanned PDF's pages, each a picture of the list; what kept a page out
     // is told.
     void AddPdfPages(const std::wstring& pdfPath);
+    // How a listed picture is named to the user: its file name, or a PDF
+    // page's label.
+    std::wstring PictureName(const std::wstring& picture) const;
+    // The name of a listed picture's result file, without extension.
+    std::wstring ResultName(const std::wstring& picture) const;
+    // The result document of a listed picture, with its page of a PDF.
+    kova::output::PictureDocument ListedDocument(const OcrResult& result, const std::wstring& picture,
+                                                 const std::wstring& text) const;
+    // The picture for a searchable PDF's page: a PDF's fax page as it was
+    // coded, any other picture as its file gives it.
+    bool ListedPagePicture(const std::wstring& picture, kova::output::PagePicture& out) const;
     // Adds pictures as if they had been opened: a folder brings the pictures
     // in it and below (see CollectFolderPictures), other paths are added when
     // their names are pictures. Tells the user how many a folder brought and
@@ -213,6 +224,13 @@ private:
     toolkit::CMenuWnd* menuWindow_ = nullptr;
     toolkit::MenuCheckMap menuChecks_;
     toolkit::CDialogBuilder listItemBuilder_;
+    // A listed picture that is a page of a scanned PDF.
+    struct PdfPageOfList {
+        std::wstring label;                // "scan.pdf page 3 of 12"
+        std::wstring fileName;             // "scan_p03", for its result file
+        kova::output::DocumentPage page;
+        kova::output::PagePicture fax;     // an upright fax page as it was coded
+    };
     std::unique_ptr<kova::pdf::PdfPageFolder> pdfPages_;  // the page pictures of listed PDFs
-    std::map<std::wstring, std::wstring> pageLabels_;     // page picture -> "scan.pdf page 3 of 12"
+    std::map<std::wstring, PdfPageOfList> pdfPageOf_;    // by page picture
 };

@@ -361,7 +361,7 @@ void CMainFrame::EmptyPictureList() {
 void CMainFrame::ForgetPictures() {
     ForgetResults();
     jobPaths.clear();
-    pageLabels_.clear();
+    pdfPageOf_.clear();
     pdfPages_.reset();
 }
 

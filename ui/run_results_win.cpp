@@ -65,7 +65,7 @@ void CMainFrame::SetProgressText(size_t index, size_t total) {
     if (mode == ScreenshotOcr) {
         text = LookupText(L"AddScreenCut");
     } else {
-        std::wstring name = index < jobPaths.size() ? FileNamePart(jobPaths[index]) : L"";
+        std::wstring name = index < jobPaths.size() ? PictureName(jobPaths[index]) : L"";
         text = FormatText(LookupText(L"OCRScan"), {(long long)index + 1, (long long)total, name});
     }
     SetText(L"addFileText", text);
@@ -206,12 +206,12 @@ void CMainFrame::EndRunEarly(const std::wstring& picture) {
         lastResultText = mergedText;
         mergedText.clear();
         ShowPage(ResultPage);
-        ShowMessageFormatted(L"MergeStopped", FileNamePart(picture).c_str(), hwnd_, 64);
+        ShowMessageFormatted(L"MergeStopped", PictureName(picture).c_str(), hwnd_, 64);
     }
     if (!batchFiles) return;
     ReportUnsavedFiles();
     if (anySaved)
-        ShowMessageText(L"BatchStopped", FormatText(LookupMessage(L"BatchStopped"), {outputFolder, FileNamePart(picture)}),
+        ShowMessageText(L"BatchStopped", FormatText(LookupMessage(L"BatchStopped"), {outputFolder, PictureName(picture)}),
                         hwnd_, 64);
 }
 

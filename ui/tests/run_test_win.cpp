@@ -1101,3 +1101,54 @@ TEST_F(RunTest, CaptureFromTheBatchListStartsAFreshList) {
     EXPECT_EQ(proofread.pictures, fresh);
     EXPECT_EQ(proofread.texts, (std::vector<std::wstring>{L"new one\r\n", L"new two\r\n"}));
 }
+
+TEST_F(LocalRunTest, ScannedPdfPagesRunAsRowsWithTheirPages) {
+    // The stand-in answers with each page picture's size.
+    UseFakeRecognizer(L"size");
+    Settings().useHighQuality = 0;
+    const std::wstring fixtures = ProgramFolder() + L"\\pdf-fixtures\\";
+    std::vector<std::wstring> pdfs;
+    for (const wchar_t* name : {L"three_pages.pdf", L"g4_page.pdf"}) {
+        pdfs.push_back(Profile().path(name));
+        ASSERT_TRUE(CopyFileW((fixtures + name).c_str(), pdfs.back().c_str(), FALSE));
+    }
+    const wchar_t* labels[] = {L"three_pages.pdf 第 1 页（共 3 页）", L"three_pages.pdf 第 2 页（共 3 页）",
+                               L"three_pages.pdf 第 3 页（共 3 页）", L"g4_page.pdf 第 1 页（共 1 页）"};
+    const wchar_t* files[] = {L"three_pages_p1", L"three_pages_p2", L"three_pages_p3", L"g4_page_p1"};
+    struct Case {
+        int format;
+        const wchar_t* extension;
+    } cases[] = {{3, L".json"}, {4, L".pdf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Settings().outputFormat = c.format;
+        Window w;
+        ASSERT_TRUE(w.Click(L"Pic-OCR"));
+        EXPECT_EQ(Drop(w.hwnd(), pdfs), 0);
+        ASSERT_TRUE(w.Click(L"buttonOCR"));
+        ASSERT_TRUE(w.WaitIdle());
+        ASSERT_EQ(w.Page(), BatchPage);
+        auto* list = static_cast<toolkit::CListUI*>(w.frame().Find(L"listFiles")->GetInterface(L"List"));
+        ASSERT_EQ(list->GetCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(w.frame().PaintManager().FindSubControlByName(list->GetItemAt(row), L"fileName")->GetText(),
+                      labels[row]);
+        std::vector<std::string> written;
+        for (const wchar_t* file : files)
+            written.push_back(ReadFileBytes(w.frame().outputFolder + L"\\" + file + c.extension));
+        if (c.format == 3) {
+            // Each page's number and size in points (img2pdf's 96 dpi; tiff2pdf's 300).
+            EXPECT_NE(written[1].find("\"page\":2,\"pageSize\":{\"width\":480,\"height\":225}"), std::string::npos)
+                << written[1];
+            EXPECT_NE(written[1].find("640x300"), std::string::npos) << written[1];
+            EXPECT_NE(written[3].find("\"page\":1,\"pageSize\":{\"width\":297.6,\"height\":216}"), std::string::npos)
+                << written[3];
+        } else {
+            // The fax page keeps its coding; the JPEG page is the JPEG as it was.
+            EXPECT_NE(written[3].find("/CCITTFaxDecode"), std::string::npos);
+            EXPECT_NE(written[0].find("/DCTDecode"), std::string::npos);
+            EXPECT_NE(written[0].find(ReadFileBytes(fixtures + L"page.jpg")), std::string::npos);
+        }
+        EXPECT_TRUE(Messages().empty()) << Messages()[0].key;
+    }
+}

@@ -1,6 +1,7 @@
 // The plain Win32 form of the message dialog, laid out like dlg_message.xml
-// (380 x 180, icon, text, bottom buttons) with the same results. Used where
-// the skin cannot be loaded.
+// (380 x 180 at 96 DPI, icon, text, bottom buttons) with the same results.
+// Used where the skin cannot be loaded. Lengths follow the system DPI, as the
+// system's message font does.
 #include <windows.h>
 
 #include <mutex>
@@ -72,7 +73,18 @@ HFONT MessageFont() {
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-HWND Child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, RECT r, HFONT font) {
+// A 96-DPI length at the system DPI.
+int Scaled(int value) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return MulDiv(value, dpi > 0 ? dpi : 96, 96);
+}
+
+RECT Scaled(RECT r) { return {Scaled(r.left), Scaled(r.top), Scaled(r.right), Scaled(r.bottom)}; }
+
+HWND Child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, RECT skinRect, HFONT font) {
+    const RECT r = Scaled(skinRect);
     HWND w = CreateWindowExW(0, cls, text.c_str(), WS_CHILD | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                              parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -96,7 +108,7 @@ int RunPlainMessageDialog(HWND owner, const MessageDialogTexts& texts, unsigned 
     RegisterDialogClass();
     DialogState state;
     state.font = MessageFont();
-    RECT frame = {0, 0, kWidth, kHeight};
+    RECT frame = {0, 0, Scaled(kWidth), Scaled(kHeight)};
     DWORD windowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     AdjustWindowRectEx(&frame, windowStyle, FALSE, WS_EX_DLGMODALFRAME);
     HWND hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, texts.caption.c_str(), windowStyle, 0, 0,

@@ -7,8 +7,9 @@
 // it is missing or empty.
 bool FindSkinResource(HINSTANCE instance, const void*& data, DWORD& size);
 
-// Hands the module, the skin extension ".skin", the skin folder
-// (installFolder + "\skin\") and the skin ZIP (used in place) to the toolkit.
+// Asks for per-monitor DPI awareness and hands the module, the skin extension
+// ".skin", the skin folder (installFolder + "\skin\") and the skin ZIP (used
+// in place) to the toolkit.
 void ConfigureToolkit(HINSTANCE instance, const void* zipData, DWORD zipSize);
 
 // Runs the UI message loop until WM_QUIT.

@@ -5,6 +5,8 @@
 using toolkit::CPaintManagerUI;
 
 void ConfigureToolkit(HINSTANCE instance, const void* zipData, DWORD zipSize) {
+    // Before the first window: windows then get the monitor's own pixels.
+    CPaintManagerUI::SetDPIAwareness();
     CPaintManagerUI::SetInstance(instance);
     CPaintManagerUI::SetSkinExt(L".skin");
     CPaintManagerUI::SetSkinPath(Environment().installFolder + L"\\skin\\");

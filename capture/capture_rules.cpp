@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/core/dpi_scale.h"
+
 namespace capture {
 
 Rect HitTest(const std::vector<Rect>& snapRects, int x, int y) {
@@ -30,11 +32,12 @@ Rect SelectionOnRelease(int pressX, int pressY, int releaseX, int releaseY, cons
     return HitTest(snapRects, releaseX, releaseY);
 }
 
-Rect SizeLabelRect(const Rect& band) {
-    Rect r{band.left, band.top - 32, band.left + 200, band.top};
+Rect SizeLabelRect(const Rect& band, int dpi) {
+    const int width = toolkit::core::ScaleToDpi(200, dpi), height = toolkit::core::ScaleToDpi(32, dpi);
+    Rect r{band.left, band.top - height, band.left + width, band.top};
     if (r.top < 0) {
         r.top = band.top;
-        r.bottom = band.top + 32;
+        r.bottom = band.top + height;
     }
     return r;
 }

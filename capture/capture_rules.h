@@ -38,8 +38,9 @@ Rect SelectionOnRelease(int pressX, int pressY, int releaseX, int releaseY, cons
 Rect Spanned(int x1, int y1, int x2, int y2);
 
 // Where the band's size label goes: 200 pixels wide from the band's left,
-// the 32 pixels above its top edge, or below it when above would leave the screen.
-Rect SizeLabelRect(const Rect& band);
+// the 32 pixels above its top edge, or below it when above would leave the
+// screen; those lengths are for 96 DPI and grow with the screen's dpi.
+Rect SizeLabelRect(const Rect& band, int dpi = 96);
 
 // Darkens pixel rows of 24 or 32 bits in place: blue, green and red each
 // lose 50, down to 0; a fourth byte is left alone. Other depths are untouched.

@@ -43,6 +43,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCreate();
+    void MakePenAndFont(int dpi);
     void OnDestroy();
     void BuildSnapList();
     void AddDescendants(HWND parent);
@@ -60,6 +61,7 @@ private:
     HCURSOR crossCursor_ = nullptr;
     HPEN highlightPen_ = nullptr;
     HFONT labelFont_ = nullptr;
+    int dpi_ = 96;
     toolkit::CDuiPoint pressPoint_;
     bool dragging_ = false;
     std::wstring savedPath_;

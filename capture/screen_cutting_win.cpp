@@ -10,6 +10,7 @@
 #include "capture_rules.h"
 #include "jpeg_save.h"
 #include "toolkit/dib.h"
+#include "toolkit/paint_manager.h"
 
 using toolkit::CDuiPoint;
 using toolkit::CDuiRect;
@@ -42,12 +43,16 @@ struct BackBuffer {
 
 CScreenCutting::CScreenCutting() {
     crossCursor_ = LoadCursorW(nullptr, IDC_CROSS);
-    highlightPen_ = CreatePen(PS_SOLID, 5, RGB(0, 122, 204));
-    HDC screen = GetDC(nullptr);
-    int height = -std::abs(MulDiv(GetDeviceCaps(screen, LOGPIXELSY), 110, 720));
-    ReleaseDC(nullptr, screen);
-    labelFont_ = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+}
+
+// The highlight and the size label at the overlay's monitor's DPI.
+void CScreenCutting::MakePenAndFont(int dpi) {
+    if (highlightPen_) DeleteObject(highlightPen_);
+    if (labelFont_) DeleteObject(labelFont_);
+    dpi_ = dpi;
+    highlightPen_ = CreatePen(PS_SOLID, MulDiv(5, dpi, 96), RGB(0, 122, 204));
+    labelFont_ = CreateFontW(-MulDiv(dpi, 110, 720), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
 }
 
 CScreenCutting::~CScreenCutting() {
@@ -68,6 +73,9 @@ void CScreenCutting::StartCapture(HWND owner) {
     ShowWindow(owner, SW_HIDE);
     Sleep(100);  // let the owner leave the screen before the snapshot
     ownerWindow_ = owner;
+    // The overlay and the snapshot are in the screen's own pixels, even in a
+    // process that is not DPI aware (no virtualised coordinates).
+    toolkit::PerMonitorDpiScope physicalPixels;
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor);
@@ -173,6 +181,7 @@ void CScreenCutting::OnCreate() {
         DeleteFileW(savedPath_.c_str());
         savedPath_.clear();
     }
+    MakePenAndFont(toolkit::CPaintManagerUI::GetWindowDPI(hwnd_));
     BuildSnapList();
     screenBitmap_ = toolkit::CopyScreenToBitmap(&screenRect_);
     if (screenBitmap_) {
@@ -293,7 +302,7 @@ void CScreenCutting::DrawBand(POINT current) {
 
             wchar_t label[64];
             swprintf(label, 64, L"%d\u00D7%d", band.Width(), band.Height());
-            RECT labelRect = FromRect(capture::SizeLabelRect(ToRect(band)));
+            RECT labelRect = FromRect(capture::SizeLabelRect(ToRect(band), dpi_));
             HGDIOBJ oldFont = SelectObject(buffer.dc, labelFont_);
             SetTextColor(buffer.dc, RGB(255, 255, 255));
             SetBkColor(buffer.dc, RGB(0, 0, 0));

@@ -169,7 +169,6 @@ RECT CContainerUI::ChildArea() const {
 }
 
 int CContainerUI::LayoutChildren(RECT rc) {
-    auto s = [this](int v) { return manager_ ? manager_->Scale(v) : v; };
     std::vector<core::BoxItem> boxes;
     boxes.reserve(items_.size());
     for (auto* item : items_) {
@@ -177,19 +176,19 @@ int CContainerUI::LayoutChildren(RECT rc) {
         b.visible = item->IsVisible();
         b.floating = item->IsFloat();
         const RECT& fp = item->GetFloatPos();
-        b.floatPos = {s(fp.left), s(fp.top), s(fp.right), s(fp.bottom)};
-        b.fixedWidth = s(item->GetFixedWidth());
-        b.fixedHeight = s(item->GetFixedHeight());
-        b.minWidth = s(item->GetMinWidth());
-        b.maxWidth = s(item->GetMaxWidth());
-        b.minHeight = s(item->GetMinHeight());
-        b.maxHeight = s(item->GetMaxHeight());
+        b.floatPos = {fp.left, fp.top, fp.right, fp.bottom};
+        b.fixedWidth = item->GetFixedWidth();
+        b.fixedHeight = item->GetFixedHeight();
+        b.minWidth = item->GetMinWidth();
+        b.maxWidth = item->GetMaxWidth();
+        b.minHeight = item->GetMinHeight();
+        b.maxHeight = item->GetMaxHeight();
         const RECT& p = item->GetPadding();
-        b.padding = {s(p.left), s(p.top), s(p.right), s(p.bottom)};
+        b.padding = {p.left, p.top, p.right, p.bottom};
         boxes.push_back(b);
     }
-    core::BoxResult result = core::LayoutBox({rc.left, rc.top, rc.right, rc.bottom}, boxes, s(childPadding_),
-                                             IsVerticalLayout(), scrollPos_);
+    core::BoxResult result = core::LayoutBox({rc.left, rc.top, rc.right, rc.bottom}, boxes, childPadding_,
+                                             IsVerticalLayout(), scrollPos_, manager_ ? manager_->GetDPI() : 96);
     for (size_t i = 0; i < items_.size(); ++i) {
         const auto& r = result.rects[i];
         if (!items_[i]->IsVisible()) continue;

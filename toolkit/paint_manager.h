@@ -22,6 +22,21 @@ UINT TaskbarCreatedMessage();
 
 struct WindowLayoutInfo;   // the attributes of a layout's <Window> element
 
+// While it lives, the calling thread is per-monitor DPI aware (v2 where the
+// system has it): windows made meanwhile keep that awareness and see the
+// screen in physical pixels, whatever the process declared. A no-op on
+// systems without per-thread awareness.
+class PerMonitorDpiScope {
+public:
+    PerMonitorDpiScope();
+    ~PerMonitorDpiScope();
+    PerMonitorDpiScope(const PerMonitorDpiScope&) = delete;
+    PerMonitorDpiScope& operator=(const PerMonitorDpiScope&) = delete;
+
+private:
+    HANDLE previous_ = nullptr;
+};
+
 class CPaintManagerUI {
 public:
     CPaintManagerUI();
@@ -53,10 +68,16 @@ public:
     static bool TranslateMessage(const MSG* msg);
     // Releases a record the toolkit handed to the program (MenuCommand).
     static void DeletePtr(void* record);
-    // DPI: ask for system DPI awareness; DPI of the main monitor; scale
-    // every window (existing and future) to the given DPI (96 = 100%).
+    // DPI: ask for per-monitor DPI awareness (system awareness where the
+    // system has no per-monitor mode); call before the first window. DPI of
+    // the main monitor. SetAllDPI scales every window of the calling thread
+    // (existing and future) to the given DPI (96 = 100%) in place of its
+    // monitor's; 0 lets each window follow its monitor again.
     static void SetDPIAwareness();
     static int GetMainMonitorDPI();
+    // The DPI of the monitor a window is on (the system DPI where the system
+    // cannot tell per monitor).
+    static int GetWindowDPI(HWND hwnd);
     static void SetAllDPI(int dpi);
     static int GetAllDPI();
 
@@ -103,10 +124,16 @@ public:
     UINT GetTrayIconId() const { return trayIcon_; }
     bool IsTrayIconAdded() const { return trayAdded_; }
 
-    // DPI of this window and scaling of skin pixels.
+    // DPI of this window and scaling of skin pixels (the one place a 96-DPI
+    // layout number becomes this window's pixels). SetDPI re-makes fonts,
+    // re-lays out and resizes the window by the change; the window's
+    // WM_DPICHANGED does the same with the rectangle the system suggests.
     int GetDPI() const { return dpi_; }
     void SetDPI(int dpi);
     int Scale(int value) const { return MulDiv(value, dpi_, 96); }
+    RECT Scale(const RECT& rc) const {
+        return {Scale(rc.left), Scale(rc.top), Scale(rc.right), Scale(rc.bottom)};
+    }
 
     // Fonts by the id given in the layout (<Font id=...>); -1 = default.
     void AddFont(int id, const std::wstring& face, int size, bool bold, bool underline,
@@ -116,8 +143,12 @@ public:
     DWORD GetDefaultTextColor() const { return defaultTextColor_; }
     void SetDefaultTextColor(DWORD argb) { defaultTextColor_ = argb; }
 
-    // Pictures by path relative to the layout folder (cached).
-    Gdiplus::Bitmap* GetImage(const std::wstring& file);
+    // Pictures by path relative to the layout folder (cached). The skin
+    // carries pictures at 1x, 1.5x and 2x ("a.png", "a@1.5x.png",
+    // "a@2x.png"): the one nearest to the window's DPI is taken, the 1x one
+    // where it is missing. pictureScale receives the scale, in percent, of
+    // the picture returned (its pixels per 100 skin pixels).
+    Gdiplus::Bitmap* GetImage(const std::wstring& file, int* pictureScale = nullptr);
     // The same picture as a 32-bit premultiplied DIB section (for exact,
     // seam-free copies with AlphaBlend); null when it cannot be loaded.
     HBITMAP GetImageBitmap(const std::wstring& file);
@@ -131,6 +162,9 @@ public:
     static const std::vector<CPaintManagerUI*>& Managers();
 
 private:
+    void ApplyDPI(int dpi);
+    void OnDpiChanged(WPARAM wParam, LPARAM lParam);
+    Gdiplus::Bitmap* LoadImageFile(const std::wstring& resolved);
     void Paint();
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -178,7 +212,7 @@ private:
     std::map<int, FontInfo> fonts_;
     int defaultFontId_ = -1;
     std::vector<FontInfo> adHocFonts_;
-    std::map<std::wstring, std::unique_ptr<Gdiplus::Bitmap>> images_;
+    std::map<std::wstring, std::unique_ptr<Gdiplus::Bitmap>> images_;   // by lower-case path of the file read
     std::map<Gdiplus::Bitmap*, HBITMAP> imageBitmaps_;
     std::wstring layoutFolder_;
 };

@@ -10,6 +10,10 @@
 #include "toolkit/control.h"
 #include "toolkit/input_controls.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace toolkit {
 
 void CPaintManagerUI::DispatchMouse(int type, POINT pt, WPARAM wParam, LPARAM lParam) {
@@ -112,6 +116,10 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_SIZE:
         if (root_) UpdateLayout();
         return false;
+    case WM_DPICHANGED:
+        OnDpiChanged(wParam, lParam);
+        result = 0;
+        return true;
     case WM_TIMER: return OnTimer(wParam, result);
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE:

@@ -13,6 +13,7 @@
 #include "render_win.h"
 #include "toolkit/control.h"
 #include "toolkit/core/attributes.h"
+#include "toolkit/core/dpi_scale.h"
 #include "toolkit/core/skin_archive.h"
 #include "toolkit/input_controls.h"
 #include "text_encoding.h"
@@ -31,7 +32,7 @@ struct Globals {
     std::wstring skinPath;
     std::unique_ptr<core::SkinArchive> zip;
     std::vector<CPaintManagerUI*> managers;
-    int allDpi = 96;
+    int allDpi = 0;   // 0: each window at its monitor's DPI
 };
 
 Globals& G() {
@@ -200,10 +201,48 @@ void CPaintManagerUI::DeletePtr(void* record) {
     delete[] static_cast<char*>(record);
 }
 
+namespace {
+
+// A user32 function the oldest supported systems lack, looked up at run time.
+template <class Fn>
+Fn User32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+// DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and _PER_MONITOR_AWARE.
+const HANDLE kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+const HANDLE kPerMonitor = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+
+}  // namespace
+
+PerMonitorDpiScope::PerMonitorDpiScope() {
+    if (auto setThread = User32Function<HANDLE(WINAPI*)(HANDLE)>("SetThreadDpiAwarenessContext")) {
+        previous_ = setThread(kPerMonitorV2);
+        if (!previous_) previous_ = setThread(kPerMonitor);
+    }
+}
+
+PerMonitorDpiScope::~PerMonitorDpiScope() {
+    if (!previous_) return;
+    if (auto setThread = User32Function<HANDLE(WINAPI*)(HANDLE)>("SetThreadDpiAwarenessContext")) setThread(previous_);
+}
+
 void CPaintManagerUI::SetDPIAwareness() {
-    using Fn = BOOL(WINAPI*)();
-    auto proc = GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware");
-    if (auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(proc))) fn();
+    // Where the call exists and both fail, the awareness was set already
+    // (Wine 8 refuses v2; its processes start per-monitor aware).
+    if (auto setContext = User32Function<BOOL(WINAPI*)(HANDLE)>("SetProcessDpiAwarenessContext")) {
+        if (!setContext(kPerMonitorV2)) setContext(kPerMonitor);
+    } else if (auto setAware = User32Function<BOOL(WINAPI*)()>("SetProcessDPIAware")) {
+        setAware();
+    }
+}
+
+int CPaintManagerUI::GetWindowDPI(HWND hwnd) {
+    if (auto forWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow")) {
+        if (UINT dpi = hwnd ? forWindow(hwnd) : 0) return (int)dpi;
+    }
+    return GetMainMonitorDPI();
 }
 
 int CPaintManagerUI::GetMainMonitorDPI() {
@@ -214,7 +253,7 @@ int CPaintManagerUI::GetMainMonitorDPI() {
 }
 
 void CPaintManagerUI::SetAllDPI(int dpi) {
-    if (dpi <= 0) return;
+    if (dpi < 0) return;
     std::vector<CPaintManagerUI*> managers;
     {
         std::lock_guard<std::mutex> guard(G().lock);
@@ -224,7 +263,8 @@ void CPaintManagerUI::SetAllDPI(int dpi) {
     // Windows of this thread only: another thread's windows are not ours to resize.
     DWORD thread = GetCurrentThreadId();
     for (auto* pm : managers)
-        if (!pm->hwnd_ || GetWindowThreadProcessId(pm->hwnd_, nullptr) == thread) pm->SetDPI(dpi);
+        if (!pm->hwnd_ || GetWindowThreadProcessId(pm->hwnd_, nullptr) == thread)
+            pm->SetDPI(dpi ? dpi : GetWindowDPI(pm->hwnd_));
 }
 
 int CPaintManagerUI::GetAllDPI() { return G().allDpi; }
@@ -236,8 +276,9 @@ const std::vector<CPaintManagerUI*>& CPaintManagerUI::Managers() { return G().ma
 void CPaintManagerUI::Init(HWND hwnd) {
     render::EnsureGdiplus();
     hwnd_ = hwnd;
+    const int monitorDpi = GetWindowDPI(hwnd);
     std::lock_guard<std::mutex> guard(G().lock);
-    dpi_ = G().allDpi;
+    dpi_ = G().allDpi ? G().allDpi : monitorDpi;
     if (std::find(G().managers.begin(), G().managers.end(), this) == G().managers.end())
         G().managers.push_back(this);
 }
@@ -409,19 +450,61 @@ int CPaintManagerUI::GetShadowSize() const { return Scale(shadow_); }
 
 void CPaintManagerUI::SetDPI(int dpi) {
     if (dpi <= 0 || dpi == dpi_) return;
+    const int old = dpi_;
+    ApplyDPI(dpi);
+    RECT rc;
+    if (hwnd_ && GetWindowRect(hwnd_, &rc)) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, MulDiv(rc.right - rc.left, dpi, old), MulDiv(rc.bottom - rc.top, dpi, old),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateLayout();
+}
+
+// The window moved to a monitor of another DPI (or the user changed it):
+// take the rectangle the system suggests, re-make the fonts, re-lay out.
+// A DPI set for all windows (SetAllDPI) stays in force.
+void CPaintManagerUI::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    if (G().allDpi == 0) ApplyDPI(LOWORD(wParam));
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (suggested && hwnd_) {
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateLayout();
+}
+
+void CPaintManagerUI::ApplyDPI(int dpi) {
+    if (dpi <= 0 || dpi == dpi_) return;
     dpi_ = dpi;
+    // Fonts are made again at the new size on first use. Native children
+    // hold one of the old fonts: each gets the same font at the new size
+    // before the old one is deleted.
+    std::vector<FontInfo> old;
     for (auto& [id, f] : fonts_) {
-        if (f.font) DeleteObject(f.font);
+        if (f.font) old.push_back(f);
         f.font = nullptr;
     }
     for (auto& f : adHocFonts_)
-        if (f.font) DeleteObject(f.font);
+        if (f.font) old.push_back(f);
     adHocFonts_.clear();
-    if (hwnd_ && initSize_.cx > 0) {
-        SIZE size = GetInitSize();
-        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (root_) {
+        root_->FindControl(
+            [&](CControlUI* c) {
+                auto* host = static_cast<CNativeHostUI*>(c->GetInterface(L"NativeHost"));
+                HWND native = host ? host->GetNativeWindow() : nullptr;
+                HFONT current = native ? reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)) : nullptr;
+                for (const FontInfo& f : old) {
+                    if (f.font != current) continue;
+                    HFONT remade = GetFont(f.face, f.size, f.bold, f.underline, f.italic);
+                    SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(remade), FALSE);
+                    break;
+                }
+                return false;
+            },
+            false);
     }
-    NeedUpdate();
+    for (const FontInfo& f : old) DeleteObject(f.font);
+    Invalidate();
 }
 
 // ---- fonts ----
@@ -470,9 +553,22 @@ HFONT CPaintManagerUI::GetFont(const std::wstring& face, int size, bool bold, bo
 
 // ---- pictures ----
 
-Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& file) {
+Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& file, int* pictureScale) {
     std::wstring base = layoutFolder_.empty() ? GetSkinPath() : layoutFolder_;
     std::wstring resolved = core::ResolveSkinPath(base, file);
+    int scale = core::NearestPictureScale(dpi_);
+    Gdiplus::Bitmap* bitmap = scale == 100 ? nullptr : LoadImageFile(core::PictureNameAtScale(resolved, scale));
+    if (!bitmap) {
+        scale = 100;
+        bitmap = LoadImageFile(resolved);
+    }
+    if (pictureScale) *pictureScale = scale;
+    return bitmap;
+}
+
+// Reads and decodes one picture file once; a file that cannot be read is
+// remembered as missing.
+Gdiplus::Bitmap* CPaintManagerUI::LoadImageFile(const std::wstring& resolved) {
     std::wstring key = Lower(resolved);
     auto it = images_.find(key);
     if (it != images_.end()) return it->second.get();

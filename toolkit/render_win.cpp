@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/core/attributes.h"
+#include "toolkit/core/dpi_scale.h"
 #include "toolkit/core/box_layout.h"
 #include "toolkit/core/formatted_text.h"
 #include "toolkit/paint_manager.h"
@@ -105,11 +106,14 @@ bool DrawImage(HDC hdc, CPaintManagerUI* manager, const RECT& rc, const std::wst
     if (!manager || text.empty()) return false;
     auto desc = core::ParseImageSpec(text);
     if (!desc || desc->empty()) return false;
-    Gdiplus::Bitmap* bitmap = manager->GetImage(desc->file);
+    int pictureScale = 100;
+    Gdiplus::Bitmap* bitmap = manager->GetImage(desc->file, &pictureScale);
     if (!bitmap) return false;
+    // Source areas and corners are given in skin pixels: the 1.5x and 2x
+    // pictures have more of their own pixels to each.
     core::Rect source{0, 0, (int)bitmap->GetWidth(), (int)bitmap->GetHeight()};
     if (desc->source) {
-        source = *desc->source;
+        source = core::ScaleRect(*desc->source, pictureScale, 100);
         source.right = std::min(source.right, (int)bitmap->GetWidth());
         source.bottom = std::min(source.bottom, (int)bitmap->GetHeight());
     }
@@ -122,14 +126,13 @@ bool DrawImage(HDC hdc, CPaintManagerUI* manager, const RECT& rc, const std::wst
     core::Rect corner = desc->corner;
     corner = {manager->Scale(corner.left), manager->Scale(corner.top), manager->Scale(corner.right),
               manager->Scale(corner.bottom)};
-    // Corners are given in source pixels; scaled only for the destination.
     core::NinePatch patch = core::SliceNine(source, dest, corner);
     if (desc->corner == core::Rect{}) {
         patch = core::NinePatch{};
         patch.src[4] = source;
         patch.dst[4] = dest;
     } else {
-        core::NinePatch srcSlices = core::SliceNine(source, source, desc->corner);
+        core::NinePatch srcSlices = core::SliceNine(source, source, core::ScaleRect(desc->corner, pictureScale, 100));
         for (int i = 0; i < 9; ++i) patch.src[i] = srcSlices.src[i];
     }
 

@@ -65,9 +65,6 @@ LRESULT CMainFrame::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handl
 }
 
 void CMainFrame::Init() {
-    CPaintManagerUI::SetDPIAwareness();
-    if (CPaintManagerUI::GetMainMonitorDPI() >= 192) CPaintManagerUI::SetAllDPI(192);
-
     UpdateServicePlugin& update = Plugins().update;
     if (update.setOwner) update.setOwner(hwnd_);
     // Offered once per start; "No" keeps the program running.

@@ -17,7 +17,7 @@ CListUI* SourceList(const CSmallDialog& dialog) {
 void CSelectDSMDlg::OnWindowInit() {
     CListUI* list = SourceList(*this);
     if (!list) return;
-    const int rowHeight = CPaintManagerUI::GetMainMonitorDPI() >= 192 ? 60 : 34;
+    const int rowHeight = 34;   // skin pixels: the list scales it to the window's DPI
     for (const twain::TW_IDENTITY& source : sources_) {
         char name[35] = {};
         memcpy(name, source.ProductName.text, 34);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "toolkit/paint_manager.h"
+
 namespace {
 
 constexpr UINT_PTR kStayTimer = 1, kFadeTimer = 2;
@@ -14,11 +16,22 @@ constexpr int kMargin = 12, kPaddingX = 18, kHeight = 44;
 HWND notice = nullptr;
 BYTE alpha = kOpaque;
 HFONT font = nullptr;
+int fontDpi = 0;
+
+// The notice sits in the main monitor's work area: its lengths (given at
+// 96 DPI) follow that monitor's DPI.
+int Scaled(int value) { return MulDiv(value, toolkit::CPaintManagerUI::GetMainMonitorDPI(), 96); }
 
 HFONT NoticeFont() {
+    const int dpi = toolkit::CPaintManagerUI::GetMainMonitorDPI();
+    if (font && fontDpi != dpi) {
+        DeleteObject(font);
+        font = nullptr;
+    }
     if (!font) {
+        fontDpi = dpi;
         LOGFONTW lf = {};
-        lf.lfHeight = -14;
+        lf.lfHeight = -Scaled(14);
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         lf.lfQuality = CLEARTYPE_QUALITY;
@@ -42,7 +55,7 @@ void Paint(HWND hwnd) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
     RECT inner = rc;
-    InflateRect(&inner, -kPaddingX, 0);
+    InflateRect(&inner, -Scaled(kPaddingX), 0);
     DrawTextW(dc, text, -1, &inner, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
     SelectObject(dc, old);
     EndPaint(hwnd, &ps);
@@ -97,12 +110,13 @@ bool RegisterNoticeClass() {
 POINT NoticeOrigin(int width, int height) {
     RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    POINT at{work.right - width - kMargin, work.bottom - height - kMargin};
+    const int margin = Scaled(kMargin);
+    POINT at{work.right - width - margin, work.bottom - height - margin};
     APPBARDATA bar = {};
     bar.cbSize = sizeof bar;
     if (SHAppBarMessage(ABM_GETTASKBARPOS, &bar)) {
-        if (bar.uEdge == ABE_TOP) at.y = work.top + kMargin;
-        if (bar.uEdge == ABE_LEFT) at.x = work.left + kMargin;
+        if (bar.uEdge == ABE_TOP) at.y = work.top + margin;
+        if (bar.uEdge == ABE_LEFT) at.x = work.left + margin;
     }
     return at;
 }
@@ -122,10 +136,11 @@ int TextWidth(const std::wstring& text) {
 void ShowTrayNotice(const std::wstring& text) {
     if (notice) DestroyWindow(notice);
     if (!RegisterNoticeClass()) return;
-    const int width = std::min(std::max(TextWidth(text) + 2 * kPaddingX, 160), 520);
-    POINT at = NoticeOrigin(width, kHeight);
+    const int width = std::min(std::max(TextWidth(text) + 2 * Scaled(kPaddingX), Scaled(160)), Scaled(520));
+    const int height = Scaled(kHeight);
+    POINT at = NoticeOrigin(width, height);
     HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_LAYERED,
-                                kTrayNoticeClass, text.c_str(), WS_POPUP, at.x, at.y, width, kHeight, nullptr,
+                                kTrayNoticeClass, text.c_str(), WS_POPUP, at.x, at.y, width, height, nullptr,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return;
     notice = hwnd;

@@ -38,6 +38,9 @@ TEST(CaptureRules, SizeLabelGoesAboveTheBandUnlessThatLeavesTheScreen) {
     EXPECT_EQ(SizeLabelRect({10, 100, 50, 150}), (Rect{10, 68, 210, 100}));
     EXPECT_EQ(SizeLabelRect({10, 32, 50, 150}), (Rect{10, 0, 210, 32}));
     EXPECT_EQ(SizeLabelRect({10, 31, 50, 150}), (Rect{10, 31, 210, 63}));
+    // At 150 % and 200 % the label grows with the text drawn in it.
+    EXPECT_EQ(SizeLabelRect({10, 100, 50, 150}, 144), (Rect{10, 52, 310, 100}));
+    EXPECT_EQ(SizeLabelRect({10, 63, 50, 150}, 192), (Rect{10, 63, 410, 127}));
 }
 
 TEST(CaptureRules, DimmingDarkensTrueColourAndGreysPalettes) {

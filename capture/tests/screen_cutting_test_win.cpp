@@ -24,6 +24,32 @@ void Pump(int ms = 200) {
     }
 }
 
+template <class Fn>
+Fn User32(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The window is per-monitor DPI aware: it sees the screen in physical pixels.
+bool SeesPhysicalPixels(HWND window) {
+    auto context = User32<HANDLE(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+    auto awareness = User32<int(WINAPI*)(HANDLE)>("GetAwarenessFromDpiAwarenessContext");
+    const int kPerMonitorAware = 2;
+    return context && awareness && awareness(context(window)) == kPerMonitorAware;
+}
+
+// The calling thread is DPI-unaware while this lives, as in a program that
+// declared nothing (windows it makes would see virtualised coordinates).
+struct UnawareThread {
+    HANDLE previous = nullptr;
+    UnawareThread() {
+        if (auto set = User32<HANDLE(WINAPI*)(HANDLE)>("SetThreadDpiAwarenessContext"))
+            previous = set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1)));   // DPI_AWARENESS_CONTEXT_UNAWARE
+    }
+    ~UnawareThread() {
+        if (auto set = User32<HANDLE(WINAPI*)(HANDLE)>("SetThreadDpiAwarenessContext"); set && previous) set(previous);
+    }
+};
+
 HWND MakeWindow(const wchar_t* title, int x, int y, int width, int height, COLORREF colour) {
     static int count = 0;
     std::wstring cls = L"CaptureTestWindow" + std::to_wstring(++count);
@@ -89,7 +115,10 @@ protected:
 
 TEST_F(ScreenCuttingTest, DragSavesTheUndimmedRectangleAndTellsTheOwner) {
     CScreenCutting cut;
-    cut.StartCapture(owner_);
+    {
+        UnawareThread unaware;
+        cut.StartCapture(owner_);
+    }
     ASSERT_TRUE(cut.IsOpen());
     EXPECT_FALSE(IsWindowVisible(owner_)) << "the owner is hidden while the overlay is up";
     RECT r;
@@ -99,6 +128,7 @@ TEST_F(ScreenCuttingTest, DragSavesTheUndimmedRectangleAndTellsTheOwner) {
     EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
     EXPECT_TRUE(GetWindowLongW(cut.window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(SeesPhysicalPixels(cut.window())) << "started from a DPI-unaware thread";
     Pump(100);
 
     // From bottom right to top left, inside the red client area.

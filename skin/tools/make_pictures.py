@@ -3,7 +3,9 @@
 
 The look lives here in one place: one accent colour, flat shapes, thin
 line glyphs. Shapes are drawn four times larger and scaled down, which gives
-smooth edges. Run it after changing a picture and commit the results:
+smooth edges. Every picture is made at 1x ("a.png"), 1.5x ("a@1.5x.png") and
+2x ("a@2x.png") for screens of 100, 150 and 200 %; sizes and coordinates
+below are in 1x pixels. Run it after changing a picture and commit the results:
 
     /usr/bin/python3 skin/tools/make_pictures.py
 """
@@ -15,6 +17,9 @@ from PIL import Image, ImageDraw
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(os.path.dirname(HERE), "default")
 SS = 4  # supersampling factor
+SCALES = ((1.0, ""), (1.5, "@1.5x"), (2.0, "@2x"))
+K = 1.0  # the scale being drawn
+SUFFIX = ""
 
 ACCENT = (47, 107, 255)
 ACCENT_DARK = (33, 86, 224)
@@ -35,22 +40,29 @@ TINTS = {
 }
 
 
+def px(v):
+    """A 1x length in pixels of the scale being drawn, rounded as the
+    program rounds skin lengths (half away from zero)."""
+    return int(math.floor(v * K + 0.5))
+
+
 def canvas(w, h):
-    return Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+    return Image.new("RGBA", (px(w) * SS, px(h) * SS), (0, 0, 0, 0))
 
 
 def finish(img, w, h):
-    return img.resize((w, h), Image.LANCZOS)
+    return img.resize((px(w), px(h)), Image.LANCZOS)
 
 
 def save(img, rel):
-    path = os.path.join(OUT, rel)
+    stem, ext = os.path.splitext(rel)
+    path = os.path.join(OUT, stem + SUFFIX + ext)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     img.save(path, optimize=True)
 
 
 def s(v):
-    return int(round(v * SS))
+    return int(round(v * SS * K))
 
 
 def rrect(d, box, r, fill=None, outline=None, width=1):
@@ -254,16 +266,16 @@ def file_icons():
 
 
 def digit_strokes(d, ch, cx, cy, color):
-    w = 2
+    """Drawn on the finished picture: offsets from the centre in 1x pixels."""
+    w = px(2)
+    at = lambda pts: [(px(cx + dx), px(cy + dy)) for dx, dy in pts]
     if ch == "+":
-        d.line([(cx - 5, cy), (cx + 5, cy)], fill=color, width=w)
-        d.line([(cx, cy - 5), (cx, cy + 5)], fill=color, width=w)
+        d.line(at([(-5, 0), (5, 0)]), fill=color, width=w)
+        d.line(at([(0, -5), (0, 5)]), fill=color, width=w)
     elif ch == "2":
-        d.line([(cx - 4, cy - 4), (cx - 2, cy - 6), (cx + 2, cy - 6), (cx + 4, cy - 4), (cx + 4, cy - 2),
-                (cx - 4, cy + 5), (cx + 5, cy + 5)], fill=color, width=w)
+        d.line(at([(-4, -4), (-2, -6), (2, -6), (4, -4), (4, -2), (-4, 5), (5, 5)]), fill=color, width=w)
     elif ch == "3":
-        d.line([(cx - 4, cy - 6), (cx + 4, cy - 6), (cx, cy - 1), (cx + 3, cy - 1), (cx + 4, cy + 2),
-                (cx + 3, cy + 5), (cx - 4, cy + 5)], fill=color, width=w)
+        d.line(at([(-4, -6), (4, -6), (0, -1), (3, -1), (4, 2), (3, 5), (-4, 5)]), fill=color, width=w)
 
 
 def tick():
@@ -315,15 +327,15 @@ def logo():
 def topbar():
     """Caption bar of the main window: the accent with a soft diagonal light."""
     w, h = 719, 74
-    img = Image.new("RGBA", (w, h))
-    px = img.load()
-    for x in range(w):
-        for y in range(h):
-            t = x / w
+    img = Image.new("RGBA", (px(w), px(h)))
+    pixels = img.load()
+    for x in range(px(w)):
+        for y in range(px(h)):
+            t = x / px(w)
             r = int(ACCENT_DEEP[0] + (ACCENT[0] - ACCENT_DEEP[0]) * t)
             g = int(ACCENT_DEEP[1] + (ACCENT[1] - ACCENT_DEEP[1]) * t)
             b = int(ACCENT_DEEP[2] + (ACCENT[2] - ACCENT_DEEP[2]) * t)
-            px[x, y] = (r, g, b, 255)
+            pixels[x, y] = (r, g, b, 255)
     overlay = canvas(w, h)
     d = ImageDraw.Draw(overlay)
     circle(d, 640, -40, 120, fill=(255, 255, 255, 18))
@@ -432,25 +444,27 @@ def scan_strip():
     """The progress animation: 44 frames of 191 x 158 side by side. A page
     with text lines; a light bar sweeps down and up over it."""
     fw, fh, frames = 191, 158, 44
-    strip = Image.new("RGBA", (fw * frames, fh), (0, 0, 0, 0))
+    strip = Image.new("RGBA", (px(fw * frames), px(fh)), (0, 0, 0, 0))
     for f in range(frames):
         img = canvas(fw, fh)
         d = ImageDraw.Draw(img)
-        px, py, pw, ph = 58, 14, 76, 100
-        rrect(d, (px + 6, py + 6, px + pw + 6, py + ph + 6), 8, fill=(225, 233, 248))
-        rrect(d, (px, py, px + pw, py + ph), 8, fill=WHITE, outline=(176, 196, 250), width=2)
+        page_left, page_top, pw, ph = 58, 14, 76, 100
+        rrect(d, (page_left + 6, page_top + 6, page_left + pw + 6, page_top + ph + 6), 8, fill=(225, 233, 248))
+        rrect(d, (page_left, page_top, page_left + pw, page_top + ph), 8, fill=WHITE, outline=(176, 196, 250), width=2)
         for i, ln in enumerate((50, 58, 40, 54, 46, 30)):
-            line(d, [(px + 12, py + 18 + i * 13), (px + 12 + ln, py + 18 + i * 13)], (186, 204, 250), 4)
+            line(d, [(page_left + 12, page_top + 18 + i * 13), (page_left + 12 + ln, page_top + 18 + i * 13)], (186, 204, 250), 4)
         phase = f / frames
         t = (1 - math.cos(phase * 2 * math.pi)) / 2  # 0 -> 1 -> 0, eased
-        y = py + 6 + t * (ph - 12)
-        d.rectangle([s(px - 10), s(y - 10), s(px + pw + 10), s(y)], fill=(47, 107, 255, 26))
-        line(d, [(px - 10, y), (px + pw + 10, y)], ACCENT, 2.6)
+        y = page_top + 6 + t * (ph - 12)
+        d.rectangle([s(page_left - 10), s(y - 10), s(page_left + pw + 10), s(y)], fill=(47, 107, 255, 26))
+        line(d, [(page_left - 10, y), (page_left + pw + 10, y)], ACCENT, 2.6)
         # three dots under the page, one lit in turn
         for i in range(3):
             lit = (f // 6) % 3 == i
             circle(d, fw / 2 - 14 + i * 14, 140, 3.4, fill=ACCENT if lit else (200, 212, 240))
-        strip.paste(finish(img, fw, fh), (f * fw, 0))
+        # Frame f is read from skin pixels f*fw..(f+1)*fw, rounded at this scale.
+        left, right = px(f * fw), px((f + 1) * fw)
+        strip.paste(img.resize((right - left, px(fh)), Image.LANCZOS), (left, 0))
     save(strip, "gif/scan.png")
 
 
@@ -484,7 +498,7 @@ def app_page():
     save(finish(img, w, h), "images/app_phone.png")
 
 
-def main():
+def draw_all():
     mode_icons()
     file_icons()
     tick()
@@ -499,6 +513,12 @@ def main():
     scan_strip()
     app_page()
     message_icons()
+
+
+def main():
+    global K, SUFFIX
+    for K, SUFFIX in SCALES:
+        draw_all()
 
 
 if __name__ == "__main__":

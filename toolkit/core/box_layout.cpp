@@ -1,6 +1,8 @@
 #include "box_layout.h"
+#include "dpi_scale.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace toolkit::core {
 namespace {
@@ -14,11 +16,12 @@ int Clamp(int value, int minValue, int maxValue) {
 }  // namespace
 
 BoxResult LayoutBox(const Rect& area, const std::vector<BoxItem>& items, int childPadding,
-                    bool vertical, int scrollOffset) {
+                    bool vertical, int scrollOffset, int dpi) {
     BoxResult result;
     result.rects.resize(items.size());
     const int along = vertical ? area.height() : area.width();
     const int across = vertical ? area.width() : area.height();
+    auto S = [dpi](int skinPixels) { return ScaleToDpi(skinPixels, dpi); };
 
     auto alongFixed = [&](const BoxItem& it) { return vertical ? it.fixedHeight : it.fixedWidth; };
     auto alongMin = [&](const BoxItem& it) { return vertical ? it.minHeight : it.minWidth; };
@@ -26,19 +29,22 @@ BoxResult LayoutBox(const Rect& area, const std::vector<BoxItem>& items, int chi
     auto padBefore = [&](const BoxItem& it) { return vertical ? it.padding.top : it.padding.left; };
     auto padAfter = [&](const BoxItem& it) { return vertical ? it.padding.bottom : it.padding.right; };
 
-    int used = 0, autoCount = 0, visibleCount = 0;
+    // Lengths along the axis are added up in skin pixels and each edge is
+    // scaled from that sum, so that rounding does not pile up along a row.
+    int fixedSkin = 0, autoCount = 0, visibleCount = 0;
     for (const auto& it : items) {
         if (!it.visible || it.floating) continue;
         ++visibleCount;
-        used += padBefore(it) + padAfter(it);
-        if (alongFixed(it) > 0) used += Clamp(alongFixed(it), alongMin(it), alongMax(it));
+        fixedSkin += padBefore(it) + padAfter(it);
+        if (alongFixed(it) > 0) fixedSkin += Clamp(alongFixed(it), alongMin(it), alongMax(it));
         else ++autoCount;
     }
-    if (visibleCount > 1) used += childPadding * (visibleCount - 1);
-    int free = std::max(along - used, 0);
+    if (visibleCount > 1) fixedSkin += childPadding * (visibleCount - 1);
+    const int free = std::max(along - S(fixedSkin), 0);
 
-    int pos = (vertical ? area.top : area.left) - scrollOffset;
-    int extent = 0, autoSeen = 0, firstDone = 0;
+    const int start = (vertical ? area.top : area.left) - scrollOffset;
+    int skinOffset = 0, shared = 0, autoSeen = 0, firstDone = 0;
+    auto edge = [&] { return start + S(skinOffset) + shared; };
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& it = items[i];
         if (!it.visible) continue;
@@ -46,37 +52,39 @@ BoxResult LayoutBox(const Rect& area, const std::vector<BoxItem>& items, int chi
             Rect r = it.floatPos;
             if (r.right <= r.left && it.fixedWidth > 0) r.right = r.left + it.fixedWidth;
             if (r.bottom <= r.top && it.fixedHeight > 0) r.bottom = r.top + it.fixedHeight;
-            result.rects[i] = {area.left + r.left, area.top + r.top, area.left + r.right, area.top + r.bottom};
+            result.rects[i] = {area.left + S(r.left), area.top + S(r.top), area.left + S(r.right),
+                               area.top + S(r.bottom)};
             continue;
         }
-        if (firstDone++) { pos += childPadding; extent += childPadding; }
-        int size;
+        if (firstDone++) skinOffset += childPadding;
+        skinOffset += padBefore(it);
+        const int from = edge();
         if (alongFixed(it) > 0) {
-            size = Clamp(alongFixed(it), alongMin(it), alongMax(it));
+            skinOffset += Clamp(alongFixed(it), alongMin(it), alongMax(it));
         } else {
+            // The k-th of n shares ends at free * k / n: the odd pixels are
+            // spread one each, so that shares stay in proportion at any scale.
+            const int64_t before = int64_t(free) * autoSeen / autoCount;
             ++autoSeen;
-            int share = autoCount ? free / autoCount : 0;
-            if (autoSeen == autoCount) share = free - share * (autoCount - 1);
-            size = Clamp(share, alongMin(it), alongMax(it));
+            const int share = int(int64_t(free) * autoSeen / autoCount - before);
+            shared += Clamp(share, S(alongMin(it)), S(alongMax(it)));
         }
-        pos += padBefore(it);
-        int crossBefore = vertical ? it.padding.left : it.padding.top;
-        int crossAfter = vertical ? it.padding.right : it.padding.bottom;
-        int crossFixed = vertical ? it.fixedWidth : it.fixedHeight;
+        const int to = edge();
+        skinOffset += padAfter(it);
+
+        int crossBefore = S(vertical ? it.padding.left : it.padding.top);
+        int crossAfter = S(vertical ? it.padding.right : it.padding.bottom);
+        int crossFixed = S(vertical ? it.fixedWidth : it.fixedHeight);
         int crossSize = across - crossBefore - crossAfter;
         if (crossFixed > 0) crossSize = std::min(crossFixed, std::max(crossSize, 0));
         crossSize = std::max(crossSize, 0);
-        Rect r;
         if (vertical) {
-            r = {area.left + crossBefore, pos, area.left + crossBefore + crossSize, pos + size};
+            result.rects[i] = {area.left + crossBefore, from, area.left + crossBefore + crossSize, to};
         } else {
-            r = {pos, area.top + crossBefore, pos + size, area.top + crossBefore + crossSize};
+            result.rects[i] = {from, area.top + crossBefore, to, area.top + crossBefore + crossSize};
         }
-        result.rects[i] = r;
-        pos += size + padAfter(it);
-        extent += padBefore(it) + size + padAfter(it);
     }
-    result.contentExtent = extent;
+    result.contentExtent = S(skinOffset) + shared;
     return result;
 }
 

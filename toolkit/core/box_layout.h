@@ -6,6 +6,8 @@
 
 namespace toolkit::core {
 
+// Lengths of items, paddings and child padding are in skin pixels (96 DPI);
+// the area and the rects given back are in the window's pixels at dpi.
 struct BoxItem {
     bool visible = true;
     bool floating = false;     // placed by floatPos relative to the container
@@ -18,7 +20,8 @@ struct BoxItem {
 
 // Lays children along the vertical (true) or horizontal axis inside area
 // (already reduced by the inset), with childPadding between visible items.
-// Items without a fixed size along the axis share what is left equally.
+// Items without a fixed size along the axis share what is left equally
+// (shares differ by one pixel at most, the odd pixels spread among them).
 // scrollOffset shifts the items up/left. Returns one rect per item
 // (empty for hidden ones) and the total extent needed along the axis.
 struct BoxResult {
@@ -26,7 +29,7 @@ struct BoxResult {
     int contentExtent = 0;
 };
 BoxResult LayoutBox(const Rect& area, const std::vector<BoxItem>& items, int childPadding,
-                    bool vertical, int scrollOffset = 0);
+                    bool vertical, int scrollOffset = 0, int dpi = 96);
 
 // Nine-part stretching: the destination pieces for a source picture area
 // with fixed corners. Pieces are in order TL, T, TR, L, C, R, BL, B, BR;

@@ -22,6 +22,18 @@ TEST(BoxLayout, FixedItemsKeepTheirSizeAndAutoItemsShareTheRest) {
     auto split = LayoutBox({0, 0, 10, 101}, {BoxItem{}, BoxItem{}}, 0, true);
     EXPECT_EQ(split.rects[0].height(), 50);
     EXPECT_EQ(split.rects[1].height(), 51);
+
+    // Four shares of 603 and, at twice the scale, of 1206: the odd pixels are
+    // spread, so that each share stays within a pixel of twice its size.
+    std::vector<BoxItem> four(4);
+    auto at1 = LayoutBox({0, 0, 603, 10}, four, 0, false);
+    auto at2 = LayoutBox({0, 0, 1206, 20}, four, 0, false);
+    const int widths1[] = {150, 151, 151, 151}, widths2[] = {301, 302, 301, 302};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(at1.rects[i].width(), widths1[i]) << i;
+        EXPECT_EQ(at2.rects[i].width(), widths2[i]) << i;
+    }
+    EXPECT_EQ(at1.rects[3].right, 603);
 }
 
 TEST(BoxLayout, HiddenItemsTakeNoSpaceNorPadding) {
@@ -83,4 +95,30 @@ TEST(NinePatch, CornersStayAndTheMiddleStretches) {
     EXPECT_EQ(narrow.dst[0].width(), 5);
     EXPECT_EQ(narrow.dst[2].width(), 5);
     EXPECT_TRUE(narrow.dst[1].empty());
+}
+
+// A caption bar's row (logo, title, free space, four buttons with margins)
+// laid out at 96 DPI and at 125, 150 and 200 %: every edge is the 96-DPI
+// edge times the scale, within a pixel, however many lengths round up.
+TEST(BoxLayout, EdgesAtAnyDpiFollowTheSkinEdgesScaled) {
+    auto item = [](int width, int padLeft, int padRight) {
+        BoxItem b;
+        b.fixedWidth = width;
+        b.padding = {padLeft, 0, padRight, 0};
+        return b;
+    };
+    const std::vector<BoxItem> row = {item(30, 0, 0), item(220, 12, 0), BoxItem{},     item(52, 0, 8),
+                                      item(30, 0, 2), item(30, 0, 2),   item(30, 0, 0)};
+    const int width96 = 685;
+    const BoxResult at96 = LayoutBox({0, 0, width96, 74}, row, 0, false);
+    ASSERT_EQ(at96.rects[2].width(), 269);
+    for (int dpi : {120, 144, 192}) {
+        const int width = (width96 * dpi + 48) / 96;
+        const BoxResult scaled = LayoutBox({0, 0, width, (74 * dpi + 48) / 96}, row, 0, false, 0, dpi);
+        for (size_t i = 0; i < row.size(); ++i) {
+            EXPECT_NEAR(scaled.rects[i].left, at96.rects[i].left * dpi / 96.0, 1.0) << i << " at " << dpi;
+            EXPECT_NEAR(scaled.rects[i].right, at96.rects[i].right * dpi / 96.0, 1.0) << i << " at " << dpi;
+        }
+        EXPECT_EQ(scaled.rects.back().right, width) << dpi;
+    }
 }

@@ -205,7 +205,7 @@ TEST(Controls, AllWindowsScaleToTheGivenDpi) {
     EXPECT_EQ(main.w->PaintManager().GetCaptionRect().bottom, 148);
     Window later(L"dlg_message.xml");   // windows opened afterwards start at 192 DPI
     EXPECT_EQ(later.w->PaintManager().GetInitSize().cx, 760);
-    CPaintManagerUI::SetAllDPI(96);
+    CPaintManagerUI::SetAllDPI(0);   // back to the monitor's DPI (96 here)
     GetWindowRect(main.w->GetHWND(), &after);
     EXPECT_EQ(after.right - after.left, before.right - before.left);
 }

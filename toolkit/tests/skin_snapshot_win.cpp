@@ -1,6 +1,8 @@
 // Opens every window, page, dialog and menu of the skin through the toolkit
 // and saves a picture of each, so that a person can look at the product.
-//   skin_snapshot.exe OUTPUT_FOLDER SKIN_FOLDER
+// The windows are DPI-aware as the program's are; with EXPECTED_DPI the run
+// fails unless the main window is at that DPI (the screen's DPI took).
+//   skin_snapshot.exe OUTPUT_FOLDER SKIN_FOLDER [EXPECTED_DPI]
 #include "skin_windows.h"
 
 #include <cstdio>
@@ -162,9 +164,11 @@ void Dialog(HWND owner, const wchar_t* file, const std::function<void(SkinWindow
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        fwprintf(stderr, L"usage: skin_snapshot OUTPUT_FOLDER SKIN_FOLDER\n");
+        fwprintf(stderr, L"usage: skin_snapshot OUTPUT_FOLDER SKIN_FOLDER [EXPECTED_DPI]\n");
         return 2;
     }
+    CPaintManagerUI::SetDPIAwareness();
+    const int expectedDpi = argc > 3 ? _wtoi(argv[3]) : 0;
     out = argv[1];
     skin = argv[2];
     if (skin.back() != L'\\') skin += L'\\';
@@ -177,6 +181,12 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     main.passClicksToBase = false;
+    const int dpi = main.PaintManager().GetDPI();
+    fwprintf(stderr, L"windows at %d DPI\n", dpi);
+    if (expectedDpi && dpi != expectedDpi) {
+        fwprintf(stderr, L"expected %d DPI: the screen's DPI did not take\n", expectedDpi);
+        return 1;
+    }
     main.CenterWindow();
     ::ShowWindow(main, SW_SHOW);
     Pump(300);

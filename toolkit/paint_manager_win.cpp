@@ -17,6 +17,7 @@
 #include "toolkit/core/skin_archive.h"
 #include "toolkit/input_controls.h"
 #include "text_encoding.h"
+#include "whole_file.h"
 
 namespace toolkit {
 
@@ -45,22 +46,11 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
+// Skin files above this size are refused.
+constexpr size_t kMaxSkinFile = 64 << 20;
+
 // "C:\a\..\b" -> "C:/b"
 std::wstring Normalize(const std::wstring& path) { return core::ResolveSkinPath(L"", path); }
-
-bool ReadDiskFile(const std::wstring& path, std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart < (64 << 20);
-    if (ok) {
-        bytes.assign((size_t)size.QuadPart, '\0');
-        DWORD got = 0;
-        ok = bytes.empty() || (ReadFile(f, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size());
-    }
-    CloseHandle(f);
-    return ok;
-}
 
 Gdiplus::Bitmap* DecodePicture(const std::string& bytes) {
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), (UINT)bytes.size());
@@ -146,7 +136,7 @@ bool CPaintManagerUI::ReadSkinFile(const std::wstring& path, std::string& bytes)
         std::wstring disk = full;
         std::replace(disk.begin(), disk.end(), L'/', L'\\');
         if (PathIsRelativeW(disk.c_str())) disk = GetSkinPath() + disk;
-        return ReadDiskFile(disk, bytes);
+        return ReadWholeFile(disk, bytes, kMaxSkinFile) == FileRead::kRead;
     }
     // Inside the ZIP, files are named relative to the program folder
     // ("skin/skin.xml", "default/...") or to the skin folder ("skin.xml").

@@ -12,6 +12,9 @@ namespace {
 constexpr int kMaxFormDepth = 8;
 constexpr int kMaxSavedStates = 256;
 constexpr size_t kMaxContentObjects = 2'000'000;
+// Finer than any scanner gives for reading: a tiny placement of a large
+// picture would otherwise make a huge canvas.
+constexpr double kMaxComposedDotsPerInch = 600;
 
 // Follows q, Q, cm and Do through a content stream.
 class PlacementReader : public QPDFObjectHandle::ParserCallbacks {
@@ -152,7 +155,8 @@ bool ComposePage(const std::vector<PlacedPicture>& pictures, const QPDFObjectHan
     }
     // The canvas stays inside the picture limits.
     const double most = std::sqrt(static_cast<double>(kMaxPagePixels) / (width * height));
-    pixelsPerPoint = std::min({pixelsPerPoint, most, kMaxPictureSide / width, kMaxPictureSide / height});
+    pixelsPerPoint = std::min({pixelsPerPoint, most, kMaxPictureSide / width, kMaxPictureSide / height,
+                               kMaxComposedDotsPerInch / 72});
     page.width = std::max(1, static_cast<int>(std::lround(width * pixelsPerPoint)));
     page.height = std::max(1, static_cast<int>(std::lround(height * pixelsPerPoint)));
     page.dotsPerInch = std::max(1, static_cast<int>(std::lround(pixelsPerPoint * 72)));

@@ -93,9 +93,27 @@ pdf = (b"%PDF-1.5\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
 open("strips_skeleton.pdf", "wb").write(pdf)
 PY
 qpdf strips_skeleton.pdf strips.pdf || [ $? -eq 3 ]
+# The same colour strip twice, 1240 pixels drawn 48 points wide: 1860 dpi.
+python3 - <<'PY'
+jpeg = open("strip0.jpg", "rb").read()
+def image(number):
+    return (b"%d 0 obj << /Type /XObject /Subtype /Image /Width 1240 /Height 300 /BitsPerComponent 8 " % number
+            + b"/ColorSpace /DeviceRGB /Filter /DCTDecode /Length " + str(len(jpeg)).encode() + b" >> stream\n"
+            + jpeg + b"\nendstream endobj\n")
+content = b"q 48 0 0 12 0 12 cm /S0 Do Q q 48 0 0 12 0 0 cm /S1 Do Q"
+pdf = (b"%PDF-1.5\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+       b"2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+       b"3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 48 24] "
+       b"/Resources << /XObject << /S0 4 0 R /S1 5 0 R >> >> /Contents 6 0 R >> endobj\n"
+       + image(4) + image(5)
+       + b"6 0 obj << /Length " + str(len(content)).encode() + b" >> stream\n" + content + b"\nendstream endobj\n"
+       + b"trailer << /Root 1 0 R /Size 7 >>\n%%EOF\n")
+open("fine_skeleton.pdf", "wb").write(pdf)
+PY
+qpdf fine_skeleton.pdf fine_strips.pdf || [ $? -eq 3 ]
 convert strip0.jpg -size 1240x300 -depth 8 gray:strip1.raw strip2.jpg -colorspace sRGB -type truecolor -append \
   -depth 8 strips_expected.ppm
-rm -f strips_skeleton.pdf strip0.jpg strip1.raw strip2.jpg
+rm -f strips_skeleton.pdf fine_skeleton.pdf strip0.jpg strip1.raw strip2.jpg
 
 cp /usr/share/doc/libimage-exiftool-perl/html/MIE1.1-20070121.pdf born_digital.pdf
 touch complete

@@ -186,6 +186,14 @@ TEST(ScannedPdf, PageInStripsIsPutTogetherWhereThePagePlacesThem) {
     EXPECT_LT(differing, ours.rows.size() / 1000) << differing;
 }
 
+TEST(ScannedPdf, PutTogetherAt600DpiAtMost) {
+    // Strips of 1240 pixels drawn 48 points wide would make a page of 1860 dpi.
+    const PagePictureFile page = OnlyPage("fine_strips.pdf");
+    ASSERT_EQ(page.problem, PageProblem::None);
+    EXPECT_EQ(page.shownWidth, 400);
+    EXPECT_EQ(page.shownHeight, 200);
+}
+
 TEST(ScannedPdf, FilesThatCannotBeReadSayWhy) {
     const struct {
         const char* name;

@@ -48,7 +48,7 @@ run "$out/one" --format pdf --out "$(win "$out/one")" "$(win "$out/one_page.pdf"
 run "$out/all" --format pdf --out "$(win "$out/all")" "$(win "$out/document.pdf")"
 windows=()
 for page in "${pages[@]}"; do windows+=("$(win "$page")"); done
-run "$out/pictures" "${windows[@]}"
+run "$out/pictures" --out "$(win "$out/pictures")" "${windows[@]}"
 
 result=$(find "$out/all" -name 'document.pdf.pdf' | head -n 1)
 # -raw: the text in the order the page gives it, as the lines were read
@@ -65,18 +65,30 @@ one_time, one_kb, all_time, all_kb, pictures_time = map(float, sys.argv[3:8])
 in_size, out_size = int(sys.argv[8]), int(sys.argv[9])
 sys.path.insert(0, sys.argv[10])
 import cer
-pdf_text = open(f"{out}/document.txt", encoding="utf-8").read()
-picture_text = open(f"{out}/pictures.out", encoding="utf-8").read()
+import glob
+pdf_pages = open(f"{out}/document.txt", encoding="utf-8").read().split("\f")
 truths = [open(f"{out}/pages/p{i + 1:03d}.txt", encoding="utf-8").read() for i in range(count)]
-truth_all = "".join(cer.normalise(t) for t in truths)
-pdf_errors = cer.distance(truth_all, cer.normalise(pdf_text))
-picture_errors = cer.distance(truth_all, cer.normalise(picture_text))
+picture_texts = []
+for i in range(count):
+    found = glob.glob(f"{out}/pictures/*/p{i + 1:03d}.jpg.txt")
+    picture_texts.append(open(found[0], encoding="utf-16").read() if found else "")
+# The pages repeat: each (truth, text) pair is counted once and reused.
+known = {}
+def errors(truth, text):
+    key = (truth, text)
+    if key not in known:
+        known[key] = cer.distance(cer.normalise(truth), cer.normalise(text))
+    return known[key]
+length = sum(len(cer.normalise(t)) for t in truths)
+pdf_errors = sum(errors(t, p) for t, p in zip(truths, pdf_pages + [""] * count))
+picture_errors = sum(errors(t, p) for t, p in zip(truths, picture_texts))
+
 print(f"| pages | {count} |")
 print(f"| total time, PDF to searchable PDF | {all_time:.1f} s ({all_time / count:.2f} s a page) |")
 print(f"| the same pages as pictures, one batch | {pictures_time:.1f} s ({pictures_time / count:.2f} s a page) |")
 print(f"| one-page document | {one_time:.1f} s |")
 print(f"| peak memory, {count} pages / one page | {all_kb / 1024:.0f} MB / {one_kb / 1024:.0f} MB = {all_kb / one_kb:.2f} |")
 print(f"| output / input size | {out_size / 1e6:.1f} MB / {in_size / 1e6:.1f} MB = {out_size / in_size:.3f} |")
-print(f"| CER, pdftotext of the output | {pdf_errors / len(truth_all):.4f} ({pdf_errors} errors) |")
-print(f"| CER, the same pictures read directly | {picture_errors / len(truth_all):.4f} ({picture_errors} errors) |")
+print(f"| CER, pdftotext of the output | {pdf_errors / length:.4f} ({pdf_errors} errors) |")
+print(f"| CER, the same pictures read directly | {picture_errors / length:.4f} ({picture_errors} errors) |")
 PY
